@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "comm/fossil_driver.h"
+
+namespace tapdek {
+
+/// The seven communications operations through which all traffic with the
+/// caller passes, on the FOSSIL driver or, driverless, on the line directly.
+class Comm {
+ public:
+  explicit Comm(LineOpener& opener) : driver_(opener) {}
+
+  /// Port 0 opens nothing. With use_fossil set, `word` receives the driver's
+  /// answer (0x1954 when present; 0 for a speed it does not take). Without it
+  /// `word` carries the interrupt line in (0: the port's usual one).
+  void CommOpen(int port, int& word, int data_bits, int parity, int stop_bits, int32_t speed, int flow,
+                int use_fossil);
+  void CommClose();
+  /// Drops the rest once the carrier is gone.
+  void CommSend(std::string_view text);
+  /// Nonzero (0x80) when the carrier is absent; 0 when present or no port.
+  int CommCarrierLost();
+  /// Nonzero when a received byte waits; 0 without carrier or port.
+  int CommCharWaiting();
+  int CommReadChar();
+  void CommPurgeInput();
+
+  FossilDriver& driver() { return driver_; }
+  /// The open line, or null (local mode, closed, or a line that failed).
+  Line* line() { return port_ ? driver_.line() : nullptr; }
+  int port() const { return port_; }
+
+ private:
+  FossilDriver driver_;
+  int port_ = 0;
+};
+
+}  // namespace tapdek

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/line.h"
+#include "platform/line_opener.h"
+
+namespace tapdek {
+
+/// The FOSSIL functions the kit calls, over the door's lines. Port index is
+/// the COM number minus 1. One port at a time is open.
+class FossilDriver {
+ public:
+  static constexpr uint16_t kSignature = 0x1954;
+  /// Function 03h status bits.
+  static constexpr uint16_t kDataReady = 0x0100;    ///< AH bit 0
+  static constexpr uint16_t kTxHoldEmpty = 0x2000;  ///< AH bit 5
+  static constexpr uint16_t kTxEmpty = 0x4000;      ///< AH bit 6
+  static constexpr uint16_t kCarrier = 0x0080;      ///< AL bit 7
+
+  explicit FossilDriver(LineOpener& opener) : opener_(opener) {}
+
+  /// Which line stands for the ports; empty means each port's own setting.
+  void SetLineOverride(std::string spec) { override_ = std::move(spec); }
+
+  /// 04h: initialise. 0x1954 when the port's line could be opened, else 0
+  /// (the reason is kept in last_error()).
+  uint16_t Init(int port_index);
+  /// 00h: set speed, parity, data and stop bits.
+  void SetParams(int port_index, const LineSettings& settings);
+  /// 0Fh: flow control; mask bits 01h XON/XOFF out, 02h CTS/RTS, 08h XON/XOFF in.
+  void SetFlow(int port_index, int mask);
+  /// 01h: transmit with wait. False when the byte could not go out.
+  bool Transmit(int port_index, std::string_view bytes);
+  /// 02h: the next received byte, or -1.
+  int Receive(int port_index);
+  /// 03h: line and modem status word.
+  uint16_t Status(int port_index);
+  /// 0Ah: purge the input buffer.
+  void PurgeInput(int port_index);
+  /// 05h: deinitialise; the line is put back and closed. Harmless when closed.
+  void Deinit(int port_index);
+
+  /// Opens the port's line without the driver check (driverless mode). A
+  /// line that cannot be opened leaves a port without carrier.
+  void OpenDirect(int port_index, const LineSettings& settings);
+
+  Line* line() { return line_.get(); }
+  const std::string& last_error() const { return error_; }
+
+ private:
+  bool Opened(int port_index) const { return line_ && port_index == port_; }
+  std::string SpecFor(int port_index);
+
+  LineOpener& opener_;
+  std::string override_;
+  std::unique_ptr<Line> line_;
+  int port_ = -1;
+  int flow_mask_ = 0;
+  std::string error_;
+};
+
+}  // namespace tapdek

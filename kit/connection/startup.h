@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "kit/door_context.h"
+
+namespace tapdek {
+
+/// The kit's start-up: node number, node record and drop file (or local
+/// mode), the port, the screen reset, the start time, cleared screens with
+/// the status line. Ends the door itself when it cannot go on.
+void DoorInit(DoorContext& ctx, const std::string& node_file);
+
+/// -1 when a regular file of that path exists (found as DOS found it), else 0.
+int FileExists(DoorContext& ctx, const std::string& path);
+
+/// Keeps the break key without effect; raw mode already makes Ctrl-C and
+/// Ctrl-Break ordinary keys, so there is nothing left to install.
+void BreakGuard(DoorContext& ctx, int restore);
+
+}  // namespace tapdek

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "kit/door_context.h"
+
+namespace tapdek {
+
+/// The next local key without removing it: 0 none, 1..255 its character,
+/// negative the minus scan code of an extended key.
+int ReadLocalKey(DoorContext& ctx);
+
+/// Acts on an extended key the sysop has pressed (F1, F2, F5, F8, F10, PgUp,
+/// PgDn); every other key is left alone.
+void DoorSysopKeys(DoorContext& ctx);
+
+void DoorTimePlus(DoorContext& ctx);
+void DoorTimeMinus(DoorContext& ctx);
+
+}  // namespace tapdek

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/line_opener.h"
+#include "platform/shell.h"
+
+namespace tapdek {
+
+class FakeShell : public Shell {
+ public:
+  bool RunInteractive() override {
+    ++runs;
+    if (during) during();
+    return starts;
+  }
+  int runs = 0;
+  bool starts = true;
+  std::function<void()> during;
+};
+
+/// Files held in memory, found by their exact path.
+class FakeFileSystem : public FileSystem {
+ public:
+  void Put(const std::string& path, const std::string& contents) { files_[path] = contents; }
+  bool FileExists(const std::string& path) override { return files_.count(path) != 0; }
+  bool ReadFile(const std::string& path, std::string& contents, std::string& error) override {
+    ++reads;
+    auto it = files_.find(path);
+    if (it == files_.end()) {
+      error = "File not found";
+      return false;
+    }
+    contents = it->second;
+    return true;
+  }
+  int reads = 0;
+
+ private:
+  std::map<std::string, std::string> files_;
+};
+
+/// Hands out lines that the test made, by specification; COM n is "COMn".
+class FakeLineOpener : public LineOpener {
+ public:
+  /// The opener takes the line; the test keeps the pointer it gets back.
+  template <class L>
+  L* Add(const std::string& spec, std::unique_ptr<L> line) {
+    L* raw = line.get();
+    lines_[spec] = std::move(line);
+    return raw;
+  }
+  std::string SpecForPort(int com_port) override { return "COM" + std::to_string(com_port); }
+  std::unique_ptr<Line> Open(const std::string& spec, std::string& error) override {
+    opened.push_back(spec);
+    auto it = lines_.find(spec);
+    if (it == lines_.end() || !it->second) {
+      error = "cannot open line " + spec;
+      return nullptr;
+    }
+    return std::move(it->second);
+  }
+  std::vector<std::string> opened;
+
+ private:
+  std::map<std::string, std::unique_ptr<Line>> lines_;
+};
+
+}  // namespace tapdek

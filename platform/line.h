@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tapdek {
+
+/// How a serial line is to be programmed. Lines that are not serial ports
+/// (stdio, sockets) ignore all of it.
+struct LineSettings {
+  int32_t speed = 0;  ///< bits per second; 0 leaves the speed as it is
+  int data_bits = 8;  ///< 7 or 8
+  int parity = 0;     ///< 0 none, 1 odd, 2 even
+  int stop_bits = 1;  ///< 1 or 2
+  int flow = 0;       ///< 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+};
+
+/// The caller's connection: a tty, stdio, an inherited descriptor or a socket.
+/// Every call is non-blocking except Send, which blocks until the bytes are
+/// handed to the kernel or the carrier is found gone.
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  virtual void Configure(const LineSettings& settings) { (void)settings; }
+
+  /// Sends the bytes in order. Once the carrier is gone the rest is dropped
+  /// and false is returned.
+  virtual bool Send(std::string_view bytes) = 0;
+
+  /// True while the caller is connected (DCD on a tty; no end of file, hang-up
+  /// or failed write on a stream; no SIGHUP).
+  virtual bool CarrierDetect() = 0;
+
+  /// True when a received byte waits. Never blocks.
+  virtual bool ByteWaiting() = 0;
+
+  /// The next received byte 0..255, or -1 when none waits. Never blocks.
+  virtual int ReadByte() = 0;
+
+  /// Discards every received, unread byte.
+  virtual void PurgeInput() = 0;
+
+  /// True when nothing the door sent is still waiting to go out.
+  virtual bool OutputEmpty() = 0;
+
+  /// Puts the line back as it was found and releases it. Idempotent.
+  virtual void Close() = 0;
+
+  /// Descriptor that becomes readable when input (or a hang-up) arrives, or -1.
+  virtual int PollFd() const { return -1; }
+};
+
+}  // namespace tapdek

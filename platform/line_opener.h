@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/line.h"
+
+namespace tapdek {
+
+/// Turns a line specification into an open line. Specifications:
+///   a device path (/dev/ttyS0)   a tty, programmed with termios
+///   stdio                         standard input and output
+///   fd:N                          an inherited descriptor
+///   telnet-fd:N                   an inherited raw telnet socket
+///   tcp:127.0.0.1:PORT            a loopback connection the door makes
+class LineOpener {
+ public:
+  virtual ~LineOpener() = default;
+
+  /// The specification for COM port n (1-based): the setting TAPDEK_COMn,
+  /// or /dev/ttyS(n-1) when it is unset.
+  virtual std::string SpecForPort(int com_port) = 0;
+
+  /// Opens a line. On failure returns nullptr and sets error to a sentence
+  /// that names the line and the reason.
+  virtual std::unique_ptr<Line> Open(const std::string& spec, std::string& error) = 0;
+};
+
+}  // namespace tapdek

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace tapdek {
+
+/// The sysop's screen. Bytes are code page 437 text with the ANSI sequences
+/// the door writes; the screen behaves as the DOS ANSI console did (80 x 25,
+/// ESC[2J clears and homes the cursor) and keeps a model of itself so that
+/// the cursor position can be read back after any output.
+class LocalScreen {
+ public:
+  virtual ~LocalScreen() = default;
+
+  virtual void Write(std::string_view bytes) = 0;
+
+  /// The cursor position, 1-based.
+  virtual void CursorPosition(int& row, int& col) = 0;
+};
+
+}  // namespace tapdek

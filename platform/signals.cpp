@@ -1,0 +1,41 @@
+#include "platform/signals.h"
+
+#include <signal.h>
+
+#include <initializer_list>
+
+namespace tapdek {
+namespace {
+
+volatile sig_atomic_t g_hangup = 0;
+volatile sig_atomic_t g_terminate = 0;
+
+void OnHangup(int) { g_hangup = 1; }
+void OnTerminate(int sig) { g_terminate = sig; }
+
+void Set(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  Set(SIGHUP, OnHangup);
+  Set(SIGTERM, OnTerminate);
+  Set(SIGINT, OnTerminate);
+  Set(SIGQUIT, OnTerminate);
+  Set(SIGPIPE, SIG_IGN);
+}
+
+void RestoreSignalHandlers() {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) Set(sig, SIG_DFL);
+}
+
+bool HangupReceived() { return g_hangup != 0; }
+bool TerminationRequested() { return g_terminate != 0; }
+int TerminationSignal() { return g_terminate; }
+
+}  // namespace tapdek
