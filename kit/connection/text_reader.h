@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tapdek {
+
+/// The value of a text: the decimal number it begins with (blanks ignored),
+/// taken to the nearest whole number; 0 when it begins with no number.
+/// Saturates at the limits of a 32-bit long.
+int32_t TextValue(std::string_view text);
+
+/// Reads a text file front to back in the three ways the kit reads drop and
+/// configuration files: field, number and whole line. A line ends at CR (the
+/// LF after it is consumed) or at an LF that follows no CR, so files written
+/// on Linux read as their lines say. A read at the end of the file throws
+/// FatalError(file name, "Input past end of file").
+class TextReader {
+ public:
+  TextReader(std::string bytes, std::string file_name);
+
+  std::string Field();
+  int16_t Number16();
+  int32_t Number32();
+  std::string WholeLine();
+
+ private:
+  std::string bytes_;
+  std::string name_;
+  size_t pos_ = 0;
+};
+
+}  // namespace tapdek

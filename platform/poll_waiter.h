@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/waiter.h"
+
+namespace tapdek {
+
+class TerminalKeyboard;
+
+/// Waits in poll() on the line's descriptor and the keyboard's, with the
+/// timeout (shortened when the keyboard holds a half-received sequence).
+/// Throws Terminated when a termination signal has arrived.
+class PollWaiter : public Waiter {
+ public:
+  explicit PollWaiter(TerminalKeyboard& keyboard) : keyboard_(keyboard) {}
+  void Wait(Line* line, int timeout_ms) override;
+
+ private:
+  TerminalKeyboard& keyboard_;
+};
+
+}  // namespace tapdek

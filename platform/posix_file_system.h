@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace tapdek {
+
+/// Finds a path as DOS would: as written when it exists, otherwise part by
+/// part without regard to case (the first match in byte order).
+std::optional<std::string> ResolvePathIgnoringCase(const std::string& path);
+
+class PosixFileSystem : public FileSystem {
+ public:
+  bool FileExists(const std::string& path) override;
+  bool ReadFile(const std::string& path, std::string& contents, std::string& error) override;
+};
+
+}  // namespace tapdek

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/line_opener.h"
+
+namespace tapdek {
+
+/// Lines from the environment: TAPDEK_COMn for COM n (1 to 9), TAPDEK_LINE for
+/// the line that stands for every port.
+class PosixLineOpener : public LineOpener {
+ public:
+  std::string SpecForPort(int com_port) override;
+  std::string ForcedLine() override;
+  std::unique_ptr<Line> Open(const std::string& spec, std::string& error) override;
+};
+
+/// True when the spec (or any TAPDEK_COMn / TAPDEK_LINE) names stdio.
+bool AnyLineIsStdio();
+
+}  // namespace tapdek

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/clock.h"
+
+namespace tapdek {
+
+/// Local time of day and CLOCK_MONOTONIC.
+class SystemClock : public Clock {
+ public:
+  double SecondsSinceMidnight() override;
+  int64_t MonotonicMs() override;
+};
+
+}  // namespace tapdek
