@@ -47,6 +47,11 @@ class Line {
   /// Puts the line back as it was found and releases it. Idempotent.
   virtual void Close() = 0;
 
+  /// Takes whatever the kernel holds for this line into the line's own
+  /// (bounded) buffer, so that its descriptor polls readable again only when
+  /// new bytes arrive. The waiter calls it before it blocks.
+  virtual void Absorb() {}
+
   /// Descriptor that becomes readable when input (or a hang-up) arrives, or -1.
   virtual int PollFd() const { return -1; }
 };

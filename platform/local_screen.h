@@ -14,6 +14,10 @@ class LocalScreen {
 
   virtual void Write(std::string_view bytes) = 0;
 
+  /// Shows every byte as its code page 437 glyph, control bytes and ESC
+  /// included, so that text from a caller cannot drive the sysop's terminal.
+  virtual void WriteGlyphs(std::string_view bytes) = 0;
+
   /// The cursor position, 1-based.
   virtual void CursorPosition(int& row, int& col) = 0;
 };

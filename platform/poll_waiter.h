@@ -6,7 +6,9 @@ namespace tapdek {
 
 class TerminalKeyboard;
 
-/// Waits in poll() on the line's descriptor and the keyboard's, with the
+/// Lets the line and the keyboard absorb what they hold (so unread input does
+/// not make the wait return at once), then waits in ppoll() on the line's
+/// descriptor and the keyboard's, with the
 /// timeout (shortened when the keyboard holds a half-received sequence).
 /// Throws Terminated when a termination signal has arrived.
 class PollWaiter : public Waiter {

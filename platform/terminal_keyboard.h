@@ -21,6 +21,9 @@ class TerminalKeyboard : public Keyboard {
   std::string ReadKey() override;
 
   int fd() const;
+  /// Takes the bytes the terminal holds into the decoder's buffer, so that the
+  /// descriptor polls readable again only when new keys are typed.
+  void Absorb();
   /// Milliseconds until a half-received sequence must be taken as it is
   /// (a lone ESC), or -1 when nothing is pending.
   int PendingTimeoutMs();

@@ -20,6 +20,7 @@ class TerminalScreen : public LocalScreen {
   ~TerminalScreen() override;
 
   void Write(std::string_view bytes) override;
+  void WriteGlyphs(std::string_view bytes) override;
   void CursorPosition(int& row, int& col) override;
 
   /// The model's cell at (row, col), 1-based, as a code page 437 byte.

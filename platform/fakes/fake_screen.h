@@ -21,6 +21,10 @@ class FakeScreen : public LocalScreen {
     output_.append(bytes);
     for (char ch : bytes) Feed(static_cast<unsigned char>(ch));
   }
+  void WriteGlyphs(std::string_view bytes) override {
+    glyphs_.append(bytes);
+    for (char ch : bytes) Put(static_cast<unsigned char>(ch));
+  }
   void CursorPosition(int& row, int& col) override {
     row = row_;
     col = col_;
@@ -33,6 +37,8 @@ class FakeScreen : public LocalScreen {
   /// The text at (row, col), `len` cells long.
   std::string At(int row, int col, int len) const { return Row(row).substr(col - 1, len); }
   int bells() const { return bells_; }
+  /// Everything written with WriteGlyphs.
+  const std::string& glyph_output() const { return glyphs_; }
 
  private:
   void Feed(unsigned char c) {
@@ -58,6 +64,9 @@ class FakeScreen : public LocalScreen {
       case 8: col_ = std::max(1, col_ - 1); return;
       default: break;
     }
+    Put(c);
+  }
+  void Put(unsigned char c) {
     if (col_ > kCols) {
       col_ = 1;
       LineFeed();
@@ -96,6 +105,7 @@ class FakeScreen : public LocalScreen {
   std::string params_;
   std::vector<std::string> cells_;
   std::string output_;
+  std::string glyphs_;
   int row_ = 1, col_ = 1;
   int bells_ = 0;
 };
