@@ -1,1 +1,89 @@
 #include "comm/comm.h"
+
+namespace tapdek {
+namespace {
+
+bool FossilTakesSpeed(int32_t speed) {
+  switch (speed) {
+    case 300:
+    case 1200:
+    case 2400:
+    case 4800:
+    case 9600:
+    case 19200:
+    case 38400:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int FlowMask(int flow) {
+  switch (flow) {
+    case 1:
+      return 0x09;
+    case 2:
+      return 0x02;
+    case 3:
+      return 0x0B;
+    default:
+      return 0x00;
+  }
+}
+
+}  // namespace
+
+void Comm::CommOpen(int port, int& word, int data_bits, int parity, int stop_bits, int32_t speed, int flow,
+                    int use_fossil) {
+  port_ = port;
+  if (port == 0) return;
+  const int index = port - 1;
+  const LineSettings settings{speed, data_bits, parity, stop_bits, flow};
+  if (use_fossil) {
+    word = driver_.Init(index);
+    if (speed == 0) return;
+    if (!FossilTakesSpeed(speed)) {
+      word = 0;
+      return;
+    }
+    driver_.SetParams(index, settings);
+    driver_.SetFlow(index, FlowMask(flow));
+    return;
+  }
+  // Driverless: `word` is the interrupt line, which a Linux line does not
+  // need; it is neither used nor written back.
+  driver_.OpenDirect(index, settings);
+}
+
+void Comm::CommClose() {
+  if (port_ != 0) driver_.Deinit(port_ - 1);
+}
+
+void Comm::CommSend(std::string_view text) {
+  if (port_ == 0 || text.empty()) return;
+  if (!(driver_.Status(port_ - 1) & FossilDriver::kCarrier)) return;
+  driver_.Transmit(port_ - 1, text);
+}
+
+int Comm::CommCarrierLost() {
+  if (port_ == 0) return 0;
+  return (driver_.Status(port_ - 1) & FossilDriver::kCarrier) ? 0 : 0x80;
+}
+
+int Comm::CommCharWaiting() {
+  if (port_ == 0) return 0;
+  const uint16_t status = driver_.Status(port_ - 1);
+  if (!(status & FossilDriver::kCarrier)) return 0;
+  return (status & FossilDriver::kDataReady) ? 1 : 0;
+}
+
+int Comm::CommReadChar() {
+  if (port_ == 0) return -1;
+  return driver_.Receive(port_ - 1);
+}
+
+void Comm::CommPurgeInput() {
+  if (port_ != 0) driver_.PurgeInput(port_ - 1);
+}
+
+}  // namespace tapdek

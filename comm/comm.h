@@ -26,6 +26,7 @@ class Comm {
   int CommCarrierLost();
   /// Nonzero when a received byte waits; 0 without carrier or port.
   int CommCharWaiting();
+  /// The next received byte 0..255, or -1 when none waits (or no port).
   int CommReadChar();
   void CommPurgeInput();
 

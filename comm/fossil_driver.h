@@ -19,10 +19,12 @@ class FossilDriver {
   static constexpr uint16_t kTxHoldEmpty = 0x2000;  ///< AH bit 5
   static constexpr uint16_t kTxEmpty = 0x4000;      ///< AH bit 6
   static constexpr uint16_t kCarrier = 0x0080;      ///< AL bit 7
+  static constexpr uint16_t kAlwaysSet = 0x0008;    ///< AL bit 3, set by every FOSSIL
 
   explicit FossilDriver(LineOpener& opener) : opener_(opener) {}
 
   /// Which line stands for the ports; empty means each port's own setting.
+  /// The opener's ForcedLine, when set, wins over it.
   void SetLineOverride(std::string spec) { override_ = std::move(spec); }
 
   /// 04h: initialise. 0x1954 when the port's line could be opened, else 0
@@ -36,7 +38,8 @@ class FossilDriver {
   bool Transmit(int port_index, std::string_view bytes);
   /// 02h: the next received byte, or -1.
   int Receive(int port_index);
-  /// 03h: line and modem status word.
+  /// 03h: line and modem status word. A port that is not open reports an
+  /// empty transmitter and no carrier.
   uint16_t Status(int port_index);
   /// 0Ah: purge the input buffer.
   void PurgeInput(int port_index);
@@ -58,7 +61,7 @@ class FossilDriver {
   std::string override_;
   std::unique_ptr<Line> line_;
   int port_ = -1;
-  int flow_mask_ = 0;
+  LineSettings settings_;
   std::string error_;
 };
 
