@@ -1,0 +1,92 @@
+#include "kit/connection/port_and_exit.h"
+
+#include <cstdint>
+#include <string>
+
+#include "comm/fossil_driver.h"
+#include "kit/connection/startup.h"
+#include "kit/door_end.h"
+#include "kit/termio/output.h"
+
+namespace tapdek {
+namespace {
+
+// A line that never drains must not hold the door, and the node, forever.
+constexpr int kMaxUnloadSeconds = 120;
+
+void WaitOneSecond(DoorContext& ctx) {
+  const int64_t deadline = ctx.clock.MonotonicMs() + 1000;
+  for (int64_t left = 1000; left > 0; left = deadline - ctx.clock.MonotonicMs()) ctx.Wait(static_cast<int>(left));
+}
+
+}  // namespace
+
+void DoorOpenPort(DoorContext& ctx) {
+  DoorState& s = ctx.s;
+  if (s.ComPort == 0) {
+    int word = 0;
+    ctx.comm.CommOpen(0, word, 0, 0, 0, 0, 0, 0);
+    return;
+  }
+  if (s.UseFossil == 0) {
+    int irq = s.ComIrq;
+    ctx.comm.CommOpen(s.ComPort, irq, s.DataBits, s.Parity, s.StopBits, s.PortSpeed, s.FlowControl, s.UseFossil);
+    s.ComIrq = static_cast<int16_t>(irq);
+    return;
+  }
+  int word = 0;
+  ctx.comm.CommOpen(s.ComPort, word, s.DataBits, s.Parity, s.StopBits, s.PortSpeed, s.FlowControl, s.UseFossil);
+  if ((word & 0xFFFF) == FossilDriver::kSignature) return;
+  LocalBell(ctx);
+  LocalWrite(ctx, "Fossil is not installed properly...");
+  LocalPause(ctx, TicksToMs(73));
+  DoorExit(ctx, 0);
+}
+
+void DoorExit(DoorContext& ctx, int message) {
+  DoorLocate(ctx, 13, 1);
+  if (ctx.s.BbsName.empty()) ctx.s.BbsName = "DOS";
+  std::string text;
+  if (message != 0) {
+    text = ctx.s.AnsiOn == 1 ? "\x1b[1;37;40m Returning you to " : " Returning you to ";
+    text += ctx.s.BbsName + "... ";
+  }
+  // A carrier that drops inside DoorPrint or DoorDelay below starts DoorExit
+  // anew through DoorCarrierLost; that inner run throws, and this one never
+  // resumes.
+  if (ctx.comm.CommCarrierLost() == 0) {
+    DoorPrint(ctx, text, 0);
+  } else {
+    LocalWrite(ctx, "Shutting door down after lost carrier...");
+  }
+  DoorLocate(ctx, 1, 1);
+  if (ctx.comm.CommCarrierLost() == 0) DoorDelay(ctx, 2);
+  if (ctx.s.ComPort != 0) ctx.comm.CommClose();
+  if (ctx.s.UseFossil == 1) FossilRelease(ctx);
+  BreakGuard(ctx, 0);
+  LocalWrite(ctx, "\x1b[0m");
+  throw DoorEnd{0};
+}
+
+void DoorCarrierLost(DoorContext& ctx) {
+  LocalClearScreen(ctx);
+  LocalTextColor(ctx, 27, 0);
+  LocalWriteLine(ctx, "Loss of Carrier has been detected.");
+  DoorExit(ctx, 0);
+}
+
+void FossilRelease(DoorContext& ctx) {
+  if (ctx.s.ComPort == 0) return;
+  FossilDriver& driver = ctx.comm.driver();
+  const int port = ctx.s.ComPort - 1;
+  for (int round = 0; round < kMaxUnloadSeconds; ++round) {
+    // A line already released holds nothing more the door could send.
+    if (driver.line() == nullptr || (driver.Status(port) & FossilDriver::kTxEmpty) != 0) break;
+    LocalWriteLine(ctx, std::string("UNLOADING BUFFER STATUS% =") + "0" + " hex");
+    WaitOneSecond(ctx);
+  }
+  driver.Deinit(port);
+  LocalWriteLine(ctx, "FOSSIL RELEASED");
+}
+
+}  // namespace tapdek

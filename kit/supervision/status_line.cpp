@@ -1,0 +1,66 @@
+#include "kit/supervision/status_line.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "kit/connection/port_and_exit.h"
+#include "kit/termio/output.h"
+
+namespace tapdek {
+namespace {
+
+const std::string kBlankRow(79, ' ');
+
+std::string Number(int64_t value) { return TrimUpper(std::to_string(value)); }
+
+// The door's name centred in bright red; a name too long for the bar gets no
+// blanks rather than a negative count.
+std::string PaddedName(const std::string& name) {
+  const double n = std::floor(0.5 * (30.0 - 0.5 * static_cast<double>(name.size())));
+  const std::string pad(n > 0 ? static_cast<size_t>(n) : 0, ' ');
+  return pad + name + pad;
+}
+
+}  // namespace
+
+void DoorStatusLine(DoorContext& ctx, int mode) {
+  const DoorState& s = ctx.s;
+  int row = 0, col = 0;
+  SaveCursor(ctx, row, col);
+  if (row > 23) row = 24;
+  if (row < 1) row = 1;
+
+  LocalWrite(ctx, "\x1b[24;1H\x1b[0;1;33;44m" + kBlankRow);
+  LocalWrite(ctx, "\x1b[25;1H" + kBlankRow);
+  DoorLocate(ctx, 1, 1);
+
+  if (mode == kStatusHelp) {
+    LocalWrite(ctx, "\x1b[24;2H\x1b[0;1;33;44mF2=User Information   ");
+    LocalWrite(ctx, "\x1b[24;64HPgDn=Time -");
+    LocalWrite(ctx,
+               "\x1b[25;2HF5=DOS Shell      F8=Return Caller To BBS      F10=Chat       PgUp=Time + ");
+  } else if (mode == kStatusUser) {
+    LocalWrite(ctx, "\x1b[24;2H\x1b[0;1;33;44mUser:");
+    LocalWrite(ctx, "\x1b[24;69HF1=Help");
+    LocalWrite(ctx,
+               "\x1b[25;1H Level:          Baud:         Node:        Time Left:         Time Used:    ");
+    LocalWrite(ctx, "\x1b[24;8H" + s.UserName);
+    LocalWrite(ctx, "\x1b[25;9H" + Number(s.SecurityLevel));
+    LocalWrite(ctx, "\x1b[25;24H" + Number(s.BaudRate));
+    LocalWrite(ctx, "\x1b[25;38H" + Number(s.NodeNumber));
+    LocalWrite(ctx, "\x1b[25;56H" + Number(static_cast<int32_t>(int64_t{s.TimeAllowed} - s.TimeUsed)));
+    LocalWrite(ctx, "\x1b[25;75H" + Number(s.TimeUsed));
+  }
+
+  DoorLocate(ctx, 24, 40);
+  LocalWrite(ctx, "\x1b[0m");
+  if (s.AnsiOn == 1) LocalWrite(ctx, s.PadField);
+  if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
+  LocalWrite(ctx, "\x1b[24;25H\x1b[0;1;31;44m" + PaddedName(s.DoorName));
+  DoorLocate(ctx, row, col);
+  LocalWrite(ctx, s.LastColor);
+  ctx.comm.CommSend(s.LastColor);
+}
+
+}  // namespace tapdek

@@ -1,0 +1,184 @@
+#include "kit/termio/output.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "kit/connection/port_and_exit.h"
+#include "kit/supervision/status_line.h"
+
+namespace tapdek {
+namespace {
+
+constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kRipReset = "!|1K|*|w0000270M02|#|#|#";
+
+// The cursor bytes of video page 0 hold position minus 1 in one byte each, so
+// a value outside 1..256 comes back reduced modulo 256.
+int ThroughCursorByte(int value) {
+  const int byte = ((value - 1) % 256 + 256) % 256;
+  return byte + 1;
+}
+
+// DoorInit sets CrLf before anything is printed with a line end; routines
+// run ahead of it still end their lines properly.
+std::string_view LineEnd(const DoorContext& ctx) {
+  return ctx.s.CrLf.empty() ? std::string_view("\r\n") : std::string_view(ctx.s.CrLf);
+}
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, white) to
+// the ANSI colour digit.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+int Wrap(int value, int range) { return (value % range + range) % range; }
+
+}  // namespace
+
+void LocalWrite(DoorContext& ctx, std::string_view text) {
+  std::string bytes(text);
+  // DOS's direct console output took 255 as a request to read.
+  for (char& c : bytes)
+    if (static_cast<unsigned char>(c) == 255) c = ' ';
+  ctx.screen.Write(bytes);
+}
+
+void LocalLocate(DoorContext& ctx, int row, int col) {
+  std::string seq(kEsc);
+  seq += '[';
+  seq += std::to_string(row & 0xFF);
+  seq += ';';
+  seq += std::to_string(col & 0xFF);
+  seq += 'H';
+  LocalWrite(ctx, seq);
+}
+
+void DoorLocate(DoorContext& ctx, int& row, int& col) {
+  LocalLocate(ctx, row, col);
+  row = ThroughCursorByte(row);
+  col = ThroughCursorByte(col);
+  ctx.comm.CommSend(std::string(kEsc) + "[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+}
+
+void CarrierCheck(DoorContext& ctx) {
+  if (ctx.comm.CommCarrierLost() != 0 && ctx.s.ComPort != 0) DoorCarrierLost(ctx);
+}
+
+void DoorPrint(DoorContext& ctx, std::string_view text, int newline) {
+  std::string bytes(text);
+  if (newline != 0) bytes += LineEnd(ctx);
+  LocalWrite(ctx, bytes);
+  ctx.comm.CommSend(bytes);
+  CarrierCheck(ctx);
+}
+
+void DoorPrintAt(DoorContext& ctx, int row, int col, std::string_view text) {
+  DoorLocate(ctx, row, col);
+  LocalWrite(ctx, text);
+  ctx.comm.CommSend(text);
+  CarrierCheck(ctx);
+}
+
+void DoorNewLines(DoorContext& ctx, int count) {
+  for (int i = 1; i <= count; ++i) DoorPrint(ctx, "", 1);
+}
+
+void DoorColor(DoorContext& ctx, int fg, int bg, int blink) {
+  if (ctx.s.AnsiOn == 0) return;
+  // No caller passes colours outside the PC ranges; wrap them rather than
+  // send a code that is no colour.
+  fg = Wrap(fg, 16);
+  bg = Wrap(bg, 8);
+  std::string attribute = std::string(kEsc) + (blink == 1 ? "[5m" : "[0m");
+  std::string foreground = std::string(kEsc) + "[";
+  if (fg > 7) foreground += "1;";
+  foreground += '3';
+  foreground += kAnsiDigit[fg % 8];
+  foreground += 'm';
+  std::string background = std::string(kEsc) + "[4";
+  background += kAnsiDigit[bg];
+  background += 'm';
+  ctx.s.LastColor.clear();
+  for (const std::string* seq : {&attribute, &foreground, &background}) {
+    LocalWrite(ctx, *seq);
+    ctx.comm.CommSend(*seq);
+    ctx.s.LastColor += *seq;
+  }
+}
+
+void DoorClearScreen(DoorContext& ctx) {
+  DoorLocate(ctx, 1, 1);
+  DoorNewLines(ctx, 1);
+  ctx.comm.CommSend(kRipReset);
+  DoorNewLines(ctx, 1);
+  DoorPrint(ctx, "\x1b[2J", 0);
+  DoorStatusLine(ctx, kStatusUser);
+  DoorLocate(ctx, 1, 1);
+}
+
+void SaveCursor(DoorContext& ctx, int& row, int& col) { ctx.screen.CursorPosition(row, col); }
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string TrimUpper(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return UpperCase(text.substr(first, last - first + 1));
+}
+
+void DoorDelay(DoorContext& ctx, int seconds) {
+  if (seconds < 0) seconds = 0;
+  // The wait ends when the time of day, rounded, reaches the rounded start
+  // plus `seconds`. That length is measured once and waited out on the
+  // monotonic clock, so it also ends across midnight and for 0 seconds.
+  const double now = ctx.clock.SecondsSinceMidnight();
+  const double start = std::floor(now + 0.5);
+  const double length_ms = (start + seconds - 0.5 - now) * 1000.0;
+  const int64_t deadline = ctx.clock.MonotonicMs() + (length_ms > 0 ? static_cast<int64_t>(std::ceil(length_ms)) : 0);
+  for (int64_t left = deadline - ctx.clock.MonotonicMs(); left > 0; left = deadline - ctx.clock.MonotonicMs())
+    ctx.Wait(static_cast<int>(left));
+  CarrierCheck(ctx);
+}
+
+void LocalTextColor(DoorContext& ctx, int fg, int bg) {
+  const bool blink = fg >= 16;
+  fg = Wrap(fg, 16);
+  std::string seq = std::string(kEsc) + "[0;";
+  if (blink) seq += "5;";
+  if (fg > 7) seq += "1;";
+  seq += '3';
+  seq += kAnsiDigit[fg % 8];
+  seq += ";4";
+  seq += kAnsiDigit[Wrap(bg, 8)];
+  seq += 'm';
+  ctx.screen.Write(seq);
+}
+
+void LocalClearScreen(DoorContext& ctx) { ctx.screen.Write("\x1b[2J"); }
+
+void LocalWriteLine(DoorContext& ctx, std::string_view text) {
+  LocalWrite(ctx, text);
+  ctx.screen.Write("\r\n");
+}
+
+void LocalBell(DoorContext& ctx) { ctx.screen.Write("\a"); }
+
+void LocalPause(DoorContext& ctx, int ms) {
+  const int64_t deadline = ctx.clock.MonotonicMs() + (ms > 0 ? ms : 0);
+  for (;;) {
+    if (ctx.keyboard.PeekKey() != 0) {
+      ctx.keyboard.ReadKey();
+      return;
+    }
+    const int64_t left = deadline - ctx.clock.MonotonicMs();
+    if (left <= 0) return;
+    ctx.Wait(static_cast<int>(left));
+  }
+}
+
+}  // namespace tapdek

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/door_context.h"
+#include "kit/door_end.h"
+#include "platform/fakes/fake_clock.h"
+#include "platform/fakes/fake_keyboard.h"
+#include "platform/fakes/fake_line.h"
+#include "platform/fakes/fake_screen.h"
+#include "platform/fakes/fake_services.h"
+
+namespace tapdek {
+namespace fake_door {
+
+/// Both ends' writes in the order they happened: "L" + bytes for the local
+/// screen, "R" + bytes for what went to the caller's line.
+using WriteLog = std::vector<std::string>;
+
+/// A FakeScreen that also notes its writes in a WriteLog.
+class LoggingScreen : public FakeScreen {
+ public:
+  explicit LoggingScreen(WriteLog& log) : log_(log) {}
+  void Write(std::string_view bytes) override {
+    log_.push_back("L" + std::string(bytes));
+    FakeScreen::Write(bytes);
+  }
+
+ private:
+  WriteLog& log_;
+};
+
+/// A line that stands for a FakeLine the test keeps: the driver may destroy
+/// what it opened, while the test still reads what the caller received.
+class BorrowedLine : public Line {
+ public:
+  BorrowedLine(FakeLine& line, WriteLog& log) : line_(line), log_(log) {}
+  void Configure(const LineSettings& s) override { line_.Configure(s); }
+  bool Send(std::string_view bytes) override {
+    if (line_.CarrierDetect()) log_.push_back("R" + std::string(bytes));
+    return line_.Send(bytes);
+  }
+  bool CarrierDetect() override { return line_.CarrierDetect(); }
+  bool ByteWaiting() override { return line_.ByteWaiting(); }
+  int ReadByte() override { return line_.ReadByte(); }
+  void PurgeInput() override { line_.PurgeInput(); }
+  bool OutputEmpty() override { return line_.OutputEmpty(); }
+  void Close() override { line_.Close(); }
+
+ private:
+  FakeLine& line_;
+  WriteLog& log_;
+};
+
+/// FakeLineOpener with the forced-line setting.
+class ForcingLineOpener : public FakeLineOpener {
+ public:
+  std::string ForcedLine() override { return forced; }
+  std::string forced;
+};
+
+}  // namespace fake_door
+
+/// A door context wired from fakes, with a caller's line ready as "COM1" (and
+/// any other name given to AddLine).
+struct FakeDoor {
+  explicit FakeDoor(std::string tail = "")
+      : ctx(DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, std::move(tail)) {
+    waiter.Watch(&keyboard);
+    waiter.Watch(&line);
+  }
+
+  /// Makes `spec` open onto `fake` (which the test owns and watches).
+  void AddLine(const std::string& spec, FakeLine& fake) {
+    lines.Add(spec, std::make_unique<fake_door::BorrowedLine>(fake, log));
+  }
+
+  /// A remote caller on COM1 through the FOSSIL driver, as DoorInit leaves it.
+  void OpenRemote() {
+    AddLine("COM1", line);
+    ctx.s.ComPort = 1;
+    ctx.s.UseFossil = 1;
+    ctx.s.AnsiOn = 1;
+    ctx.s.CrLf = "\r\n";
+    int word = 0;
+    ctx.comm.CommOpen(1, word, 8, 0, 1, 0, 0, 1);
+  }
+
+  /// Runs `body`; the exit code when it ended the door, -1 when it returned.
+  int Run(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const DoorEnd& end) {
+      return end.code;
+    }
+    return -1;
+  }
+
+  fake_door::WriteLog log;
+  FakeClock clock;
+  FakeWaiter waiter{clock};
+  fake_door::LoggingScreen screen{log};
+  FakeKeyboard keyboard{clock};
+  FakeShell shell;
+  FakeFileSystem files;
+  fake_door::ForcingLineOpener lines;
+  FakeLine line{clock};
+  DoorContext ctx;
+};
+
+}  // namespace tapdek
