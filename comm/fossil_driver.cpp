@@ -16,6 +16,7 @@ uint16_t FossilDriver::Init(int port_index) {
   line_ = opener_.Open(SpecFor(port_index), error);
   if (!line_) {
     error_ = error;
+    port_ = -1;
     return 0;
   }
   error_.clear();
@@ -67,7 +68,6 @@ void FossilDriver::PurgeInput(int port_index) {
 void FossilDriver::Deinit(int port_index) {
   if (!Opened(port_index)) return;
   line_->Close();
-  line_.reset();
   port_ = -1;
 }
 
@@ -77,6 +77,7 @@ void FossilDriver::OpenDirect(int port_index, const LineSettings& settings) {
   line_ = opener_.Open(SpecFor(port_index), error);
   if (!line_) {
     error_ = error;
+    port_ = -1;
     return;
   }
   error_.clear();

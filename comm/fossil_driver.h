@@ -44,17 +44,19 @@ class FossilDriver {
   /// 0Ah: purge the input buffer.
   void PurgeInput(int port_index);
   /// 05h: deinitialise; the line is put back and closed. Harmless when closed.
+  /// The closed line object lives on until the next open or the driver's end.
   void Deinit(int port_index);
 
   /// Opens the port's line without the driver check (driverless mode). A
   /// line that cannot be opened leaves a port without carrier.
   void OpenDirect(int port_index, const LineSettings& settings);
 
-  Line* line() { return line_.get(); }
+  /// The open line, or null.
+  Line* line() { return port_ >= 0 ? line_.get() : nullptr; }
   const std::string& last_error() const { return error_; }
 
  private:
-  bool Opened(int port_index) const { return line_ && port_index == port_; }
+  bool Opened(int port_index) const { return line_ && port_ >= 0 && port_index == port_; }
   std::string SpecFor(int port_index);
 
   LineOpener& opener_;

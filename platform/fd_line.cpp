@@ -1,0 +1,211 @@
+#include "platform/fd_line.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/signals.h"
+
+namespace tapdek {
+namespace {
+
+// Enough passes to empty a full buffer several times over; a caller who
+// floods faster than that is read again on the next call.
+constexpr int kMaxReadsPerAbsorb = 64;
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+FdLine::FdLine(int read_fd, int write_fd, bool owned)
+    : read_fd_(read_fd),
+      write_fd_(write_fd),
+      owned_(owned),
+      read_is_socket_(IsSocket(read_fd)),
+      write_is_socket_(IsSocket(write_fd)) {}
+
+FdLine::~FdLine() { Close(); }
+
+bool FdLine::SaveMode(int fd, tcflag_t cflag_off) {
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0) return false;
+  mode.c_cflag &= ~cflag_off;
+  for (int i = 0; i < saved_count_; ++i)
+    if (saved_[i].fd == fd) return true;
+  if (saved_count_ < 2) saved_[saved_count_++] = {fd, mode};
+  return true;
+}
+
+void FdLine::MakeTerminalsRaw() {
+  for (int fd : {read_fd_, write_fd_}) {
+    if (!SaveMode(fd)) continue;
+    termios raw{};
+    if (tcgetattr(fd, &raw) != 0) continue;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+}
+
+void FdLine::Absorb() {
+  if (gone()) return;
+  char chunk[4096];
+  for (int pass = 0; pass < kMaxReadsPerAbsorb; ++pass) {
+    pollfd p{read_fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      MarkGone();
+      return;
+    }
+    if (ready == 0) return;
+    if (p.revents & (POLLERR | POLLNVAL)) {
+      MarkGone();
+      return;
+    }
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & POLLHUP) MarkGone();
+      return;
+    }
+    const ssize_t n = read_is_socket_ ? recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT)
+                                      : read(read_fd_, chunk, sizeof chunk);
+    if (n > 0) {
+      const size_t room = kInputCap - input_.size();
+      const size_t keep = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
+      input_.insert(input_.end(), chunk, chunk + keep);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // End of file, EIO from a hung-up terminal, ECONNRESET: the caller is gone.
+    MarkGone();
+    return;
+  }
+}
+
+bool FdLine::CarrierDetect() {
+  if (gone()) return false;
+  if (HangupReceived()) {
+    MarkGone();
+    return false;
+  }
+  Absorb();
+  return !gone();
+}
+
+bool FdLine::ByteWaiting() {
+  Absorb();
+  return !input_.empty();
+}
+
+int FdLine::ReadByte() {
+  Absorb();
+  if (input_.empty()) return -1;
+  const int byte = static_cast<unsigned char>(input_.front());
+  input_.pop_front();
+  return byte;
+}
+
+void FdLine::PurgeInput() {
+  Absorb();
+  input_.clear();
+}
+
+bool FdLine::Send(std::string_view bytes) {
+  if (!CarrierDetect()) return false;
+  if (bytes.empty()) return true;
+
+  // A descriptor we did not open may share its file description with the
+  // BBS; it is made non-blocking only while we write to it.
+  int old_flags = -1;
+  if (!write_is_socket_) {
+    const int flags = fcntl(write_fd_, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) == 0)
+      old_flags = flags;
+  }
+
+  size_t done = 0;
+  int64_t stall_deadline = NowMs() + kSendStallMs;
+  while (done < bytes.size()) {
+    if (HangupReceived()) {
+      MarkGone();
+      break;
+    }
+    const char* data = bytes.data() + done;
+    const size_t left = bytes.size() - done;
+    const ssize_t n = write_is_socket_ ? send(write_fd_, data, left, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                       : write(write_fd_, data, left);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      stall_deadline = NowMs() + kSendStallMs;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const int64_t wait_ms = stall_deadline - NowMs();
+      if (wait_ms <= 0) {
+        MarkGone();
+        break;
+      }
+      pollfd p{write_fd_, POLLOUT, 0};
+      const int ready = poll(&p, 1, static_cast<int>(wait_ms));
+      if (ready < 0 && errno != EINTR) {
+        MarkGone();
+        break;
+      }
+      if (ready > 0 && (p.revents & (POLLERR | POLLNVAL | POLLHUP)) && !(p.revents & POLLOUT)) {
+        MarkGone();
+        break;
+      }
+      continue;
+    }
+    // EPIPE, EIO, ECONNRESET, or a write that took nothing.
+    MarkGone();
+    break;
+  }
+
+  if (old_flags >= 0) fcntl(write_fd_, F_SETFL, old_flags);
+  return done == bytes.size() && !gone();
+}
+
+bool FdLine::OutputEmpty() {
+  if (gone()) return true;  // nothing still queued can reach the caller now
+  int queued = 0;
+  if (ioctl(write_fd_, TIOCOUTQ, &queued) != 0) return true;
+  return queued == 0;
+}
+
+void FdLine::Close() {
+  if (closed_) return;
+  BeforeRestore();
+  for (int i = saved_count_ - 1; i >= 0; --i) tcsetattr(saved_[i].fd, TCSANOW, &saved_[i].mode);
+  saved_count_ = 0;
+  if (owned_) {
+    close(read_fd_);
+    if (write_fd_ != read_fd_) close(write_fd_);
+  }
+  closed_ = true;
+  input_.clear();
+}
+
+}  // namespace tapdek

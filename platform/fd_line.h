@@ -1,0 +1,76 @@
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/line.h"
+
+namespace tapdek {
+
+/// What a line over file descriptors has in common: input taken into a
+/// bounded buffer, writes that wait for room but give up on a stalled peer,
+/// and a carrier that ends with end of file, EIO, a hang-up, a failed write
+/// or SIGHUP.
+class FdLine : public Line {
+ public:
+  /// Input beyond this many unread bytes is dropped.
+  static constexpr size_t kInputCap = 64 * 1024;
+  /// A send that makes no progress for this long counts as a lost carrier.
+  static constexpr int kSendStallMs = 60'000;
+
+  /// The line uses read_fd and write_fd (they may be the same); `owned`
+  /// descriptors are closed by Close.
+  FdLine(int read_fd, int write_fd, bool owned);
+  ~FdLine() override;
+  FdLine(const FdLine&) = delete;
+  FdLine& operator=(const FdLine&) = delete;
+
+  bool Send(std::string_view bytes) override;
+  bool CarrierDetect() override;
+  bool ByteWaiting() override;
+  int ReadByte() override;
+  void PurgeInput() override;
+  bool OutputEmpty() override;
+  void Close() override;
+  void Absorb() override;
+  int PollFd() const override { return closed_ ? -1 : read_fd_; }
+
+  /// Saves the mode of each descriptor that is a terminal and puts it in raw
+  /// mode (8 bits, no echo, no line editing, no signal keys, no output
+  /// translation, reads that never wait); Close puts it back.
+  void MakeTerminalsRaw();
+
+ protected:
+  /// Called by Close before the modes are put back, while the descriptors
+  /// are still open.
+  virtual void BeforeRestore() {}
+  /// Saves fd's mode (once) so that Close puts it back, with the control
+  /// flags `cflag_off` cleared; false when fd is not a terminal.
+  bool SaveMode(int fd, tcflag_t cflag_off = 0);
+  bool gone() const { return gone_ || closed_; }
+  void MarkGone() { gone_ = true; }
+  int read_fd() const { return read_fd_; }
+  int write_fd() const { return write_fd_; }
+
+ private:
+  struct SavedMode {
+    int fd;
+    termios mode;
+  };
+  int read_fd_;
+  int write_fd_;
+  bool owned_;
+  bool read_is_socket_ = false;
+  bool write_is_socket_ = false;
+  bool gone_ = false;
+  bool closed_ = false;
+  std::deque<char> input_;
+  SavedMode saved_[2] = {};
+  int saved_count_ = 0;
+};
+
+}  // namespace tapdek

@@ -1,0 +1,68 @@
+#include "platform/posix_line_opener.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/serial_line.h"
+#include "platform/stream_line.h"
+#include "platform/tcp_line.h"
+#include "platform/telnet_line.h"
+
+namespace tapdek {
+namespace {
+
+constexpr int kMaxEnvPort = 9;
+
+std::string Env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
+// A plain decimal descriptor number: digits only, no sign, no blanks.
+bool ParseFd(std::string_view text, int& fd) {
+  if (text.empty() || text.size() > 9) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  fd = value;
+  return true;
+}
+
+}  // namespace
+
+std::string PosixLineOpener::SpecForPort(int com_port) {
+  if (com_port >= 1 && com_port <= kMaxEnvPort) {
+    std::string spec = Env("TAPDEK_COM" + std::to_string(com_port));
+    if (!spec.empty()) return spec;
+  }
+  return "/dev/ttyS" + std::to_string(com_port - 1);
+}
+
+std::string PosixLineOpener::ForcedLine() { return Env("TAPDEK_LINE"); }
+
+std::unique_ptr<Line> PosixLineOpener::Open(const std::string& spec, std::string& error) {
+  const std::string_view view(spec);
+  if (spec == "stdio") return OpenStdioLine(error);
+  for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
+    if (!view.starts_with(prefix)) continue;
+    int fd = -1;
+    if (!ParseFd(view.substr(prefix.size()), fd)) {
+      error = "COM line " + spec + ": not a descriptor number";
+      return nullptr;
+    }
+    return prefix == "fd:" ? OpenFdLine(fd, error) : OpenTelnetFd(fd, error);
+  }
+  if (view.starts_with("tcp:")) return OpenLoopbackTcp(spec.substr(4), error);
+  return OpenSerialLine(spec, error);
+}
+
+bool AnyLineIsStdio() {
+  if (Env("TAPDEK_LINE") == "stdio") return true;
+  for (int n = 1; n <= kMaxEnvPort; ++n)
+    if (Env("TAPDEK_COM" + std::to_string(n)) == "stdio") return true;
+  return false;
+}
+
+}  // namespace tapdek
