@@ -1,0 +1,160 @@
+#include "kit/connection/port_and_exit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/termio/output.h"
+#include "kit/testing/fake_door.h"
+
+namespace tapdek {
+namespace {
+
+size_t Count(const std::string& haystack, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+class PortAndExitTest : public ::testing::Test {
+ protected:
+  DoorContext& ctx() { return door_.ctx; }
+  const std::string& local() { return door_.screen.output(); }
+
+  FakeDoor door_;
+};
+
+TEST_F(PortAndExitTest, ExitInLocalModeWaitsTwoSecondsAndClosesNothing) {
+  door_.clock.SetTimeOfDay(43200.5);
+  ctx().s.UseFossil = 1;  // no port: nothing to release either
+  EXPECT_EQ(door_.Run([&] { DoorExit(ctx(), 0); }), 0);
+  EXPECT_EQ(local(), "\x1b[13;1H\x1b[1;1H\x1b[0m");
+  EXPECT_EQ(door_.clock.MonotonicMs(), 2000);
+  EXPECT_LE(door_.waiter.waits(), 3);
+  EXPECT_TRUE(door_.lines.opened.empty());
+  EXPECT_EQ(ctx().s.BbsName, "DOS");
+}
+
+TEST_F(PortAndExitTest, ReturnTextFollowsTheFlagAndAnsi) {
+  struct Case {
+    int message, ansi;
+    std::string bbs, text;
+  };
+  const Case cases[] = {
+      {1, 1, "Night Owl", "\x1b[1;37;40m Returning you to Night Owl... "},
+      {1, 0, "Night Owl", " Returning you to Night Owl... "},
+      {1, 2, "", " Returning you to DOS... "},
+      {0, 1, "Night Owl", ""},
+  };
+  for (const Case& c : cases) {
+    FakeDoor door;
+    door.OpenRemote();
+    door.ctx.s.AnsiOn = static_cast<int16_t>(c.ansi);
+    door.ctx.s.BbsName = c.bbs;
+    EXPECT_EQ(door.Run([&] { DoorExit(door.ctx, c.message); }), 0);
+    EXPECT_EQ(door.line.sent(), "\x1b[13;1H" + c.text + "\x1b[1;1H");
+    EXPECT_TRUE(door.line.closed());
+    EXPECT_EQ(door.screen.output().substr(door.screen.output().size() - 21), "FOSSIL RELEASED\r\n\x1b[0m");
+  }
+}
+
+TEST_F(PortAndExitTest, CarrierDroppingDuringTheExitDelayEndsOnce) {
+  door_.OpenRemote();
+  door_.line.HangUpAt(500);
+  EXPECT_EQ(door_.Run([&] { DoorExit(ctx(), 0); }), 0);
+  EXPECT_EQ(Count(local(), "Loss of Carrier has been detected."), 1u);
+  EXPECT_EQ(Count(local(), "Shutting door down after lost carrier..."), 1u);
+  EXPECT_EQ(Count(local(), "FOSSIL RELEASED"), 1u);
+  EXPECT_EQ(Count(local(), "\x1b[0m"), 1u);
+  EXPECT_TRUE(door_.line.closed());
+  EXPECT_EQ(door_.clock.MonotonicMs(), 1500) << "the outer delay runs out; the inner run makes no pause";
+}
+
+TEST_F(PortAndExitTest, FossilReleaseShowsOneLinePerSecondWhileTheBufferEmpties) {
+  door_.OpenRemote();
+  door_.line.SetBusyPolls(3);
+  FossilRelease(ctx());
+  const std::string busy = "UNLOADING BUFFER STATUS% =0 hex\r\n";
+  EXPECT_EQ(local(), busy + busy + busy + "FOSSIL RELEASED\r\n");
+  EXPECT_EQ(door_.clock.MonotonicMs(), 3000);
+  EXPECT_TRUE(door_.line.closed());
+}
+
+TEST_F(PortAndExitTest, FossilReleaseGivesUpOnALineThatNeverDrains) {
+  door_.OpenRemote();
+  door_.line.SetBusyPolls(1'000'000);
+  FossilRelease(ctx());
+  EXPECT_EQ(Count(local(), "UNLOADING BUFFER STATUS%"), 120u);
+  EXPECT_EQ(door_.clock.MonotonicMs(), 120'000);
+  EXPECT_TRUE(door_.line.closed());
+}
+
+TEST_F(PortAndExitTest, FossilReleaseWithoutAPortDoesNothing) {
+  FossilRelease(ctx());
+  EXPECT_EQ(local(), "");
+}
+
+TEST_F(PortAndExitTest, OpenPortInLocalModeOpensNothing) {
+  ctx().s.UseFossil = 1;
+  EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), -1);
+  EXPECT_TRUE(door_.lines.opened.empty());
+  EXPECT_EQ(local(), "");
+}
+
+TEST_F(PortAndExitTest, OpenPortWithTheDriverAnsweringProgramsTheLine) {
+  door_.AddLine("COM2", door_.line);
+  DoorState& s = ctx().s;
+  s.ComPort = 2;
+  s.UseFossil = 1;
+  s.DataBits = 7;
+  s.Parity = 2;
+  s.StopBits = 1;
+  s.PortSpeed = 9600;
+  s.FlowControl = 3;
+  EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), -1);
+  ASSERT_TRUE(door_.line.configured());
+  EXPECT_EQ(door_.line.settings().speed, 9600);
+  EXPECT_EQ(door_.line.settings().data_bits, 7);
+  EXPECT_EQ(door_.line.settings().parity, 2);
+}
+
+TEST_F(PortAndExitTest, OpenPortDriverlessKeepsTheInterruptLine) {
+  door_.AddLine("COM1", door_.line);
+  ctx().s.ComPort = 1;
+  ctx().s.ComIrq = 5;
+  EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), -1);
+  EXPECT_EQ(ctx().s.ComIrq, 5);
+  EXPECT_EQ(ctx().comm.CommCarrierLost(), 0);
+}
+
+TEST_F(PortAndExitTest, MissingOrRefusingDriverEndsTheDoorAfterFourSeconds) {
+  struct Case {
+    bool line_exists;
+    int32_t speed;
+  };
+  for (const Case c : {Case{false, 0}, Case{true, 57600}}) {
+    FakeDoor door;
+    if (c.line_exists) door.AddLine("COM1", door.line);
+    door.ctx.s.ComPort = 1;
+    door.ctx.s.UseFossil = 1;
+    door.ctx.s.PortSpeed = c.speed;
+    EXPECT_EQ(door.Run([&] { DoorOpenPort(door.ctx); }), 0);
+    EXPECT_EQ(door.screen.output().rfind("\aFossil is not installed properly...", 0), 0u);
+    EXPECT_EQ(door.screen.bells(), 1);
+    EXPECT_GE(door.clock.MonotonicMs(), TicksToMs(73));
+    EXPECT_LE(door.waiter.waits(), 6);
+  }
+}
+
+TEST_F(PortAndExitTest, AKeyCutsTheFossilFailurePauseShort) {
+  ctx().s.ComPort = 1;
+  ctx().s.UseFossil = 1;
+  door_.keyboard.PressAt(1000, " ");
+  EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), 0);
+  // No line was opened, so there is no carrier and DoorExit makes no pause.
+  EXPECT_EQ(door_.clock.MonotonicMs(), 1000);
+  EXPECT_EQ(door_.keyboard.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace tapdek
