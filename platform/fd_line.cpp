@@ -24,6 +24,13 @@ bool IsSocket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// Standard input and output are often one terminal: its mode is saved once,
+// before it is changed.
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -53,6 +60,7 @@ bool FdLine::SaveMode(int fd, tcflag_t cflag_off) {
 
 void FdLine::MakeTerminalsRaw() {
   for (int fd : {read_fd_, write_fd_}) {
+    if (fd == write_fd_ && fd != read_fd_ && SameFile(read_fd_, write_fd_)) continue;
     if (!SaveMode(fd)) continue;
     termios raw{};
     if (tcgetattr(fd, &raw) != 0) continue;

@@ -37,7 +37,9 @@ class FdLine : public Line {
   bool OutputEmpty() override;
   void Close() override;
   void Absorb() override;
-  int PollFd() const override { return closed_ ? -1 : read_fd_; }
+  /// -1 once the caller is gone: a hung-up descriptor would poll readable
+  /// for ever.
+  int PollFd() const override { return gone() ? -1 : read_fd_; }
 
   /// Saves the mode of each descriptor that is a terminal and puts it in raw
   /// mode (8 bits, no echo, no line editing, no signal keys, no output

@@ -85,6 +85,7 @@ TEST_F(SocketLineTest, PeerCloseLosesCarrierButKeepsWhatArrived) {
   ASSERT_EQ(write(sv_[1], "q", 1), 1);
   ClosePeer();
   EXPECT_FALSE(line_->CarrierDetect());
+  EXPECT_EQ(line_->PollFd(), -1);  // the waiter must not spin on it
   EXPECT_EQ(line_->ReadByte(), 'q');
   EXPECT_FALSE(line_->Send("lost"));
   EXPECT_TRUE(line_->OutputEmpty());
@@ -169,6 +170,32 @@ TEST(StreamLineSignals, StdioWriteToClosedPipeIsALostCarrier) {
               if (line->CarrierDetect()) return 24;
               line->Close();
               if (fcntl(0, F_GETFD) == -1 || fcntl(1, F_GETFD) == -1) return 25;  // stdio stays open
+              return 0;
+            }),
+            0);
+}
+
+TEST(StreamLineSignals, StdioOnOneTerminalIsRawAndPutBack) {
+  EXPECT_EQ(InChild([] {
+              int master, slave;
+              if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 30;
+              termios cooked{};
+              tcgetattr(slave, &cooked);
+              dup2(slave, 0);
+              dup2(slave, 1);
+              std::string error;
+              auto line = OpenStdioLine(error);
+              if (!line) return 31;
+              termios t{};
+              tcgetattr(0, &t);
+              if (t.c_lflag & (ECHO | ICANON | ISIG)) return 32;
+              if (t.c_oflag & OPOST) return 33;
+              if (!line->Send("a\n")) return 34;
+              line->Close();
+              tcgetattr(0, &t);
+              if (t.c_lflag != cooked.c_lflag || t.c_oflag != cooked.c_oflag || t.c_iflag != cooked.c_iflag)
+                return 35;
+              if (ReadAll(master) != "a\n") return 36;
               return 0;
             }),
             0);
