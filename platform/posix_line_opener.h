@@ -13,7 +13,7 @@ class PosixLineOpener : public LineOpener {
   std::unique_ptr<Line> Open(const std::string& spec, std::string& error) override;
 };
 
-/// True when the spec (or any TAPDEK_COMn / TAPDEK_LINE) names stdio.
+/// True when TAPDEK_LINE or any TAPDEK_COMn (1 to 9) names stdio.
 bool AnyLineIsStdio();
 
 }  // namespace tapdek
