@@ -1,0 +1,44 @@
+#include "kit/connection/graphics_detect.h"
+
+#include <string>
+
+#include "kit/connection/port_and_exit.h"
+#include "kit/supervision/sysop_keys.h"
+#include "kit/supervision/time_watch.h"
+#include "platform/clock.h"
+
+namespace tapdek {
+namespace {
+
+// Only the first three bytes decide; a caller that floods the window is read
+// to the end but cannot grow the reply.
+constexpr size_t kReplyKept = 16;
+
+}  // namespace
+
+void DetectGraphics(DoorContext& ctx) {
+  DoorState& s = ctx.s;
+  s.TimeLeftAtKey = s.TimeLeft;
+  ctx.comm.CommPurgeInput();
+  DoorCheckTime(ctx);
+  DoorSysopKeys(ctx);
+  std::string reply;
+  ctx.comm.CommSend("\x1b[0!");
+  // Two passes, each to the next change of the clock's second: a window of
+  // more than one and at most two seconds.
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::string noted = TimeOfDayText(ctx.clock);
+    while (TimeOfDayText(ctx.clock) == noted) {
+      if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
+      if (ctx.comm.CommCharWaiting() != 0) {
+        const int byte = ctx.comm.CommReadChar();
+        if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
+        continue;
+      }
+      ctx.Wait(MsToNextSecond(ctx.clock));
+    }
+  }
+  if (reply.compare(0, 3, "RIP") == 0) s.RipCapable = 1;
+}
+
+}  // namespace tapdek

@@ -1,0 +1,232 @@
+#include "kit/connection/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/connection/node_config.h"
+#include "kit/termio/output.h"
+#include "kit/testing/fake_door.h"
+
+namespace tapdek {
+namespace {
+
+const char kNodeFile[] = "/bbs/NODES.CNF";
+const char kDir[] = "/BBS/NODE";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// clang-format off
+const std::string kDoorSys = Lines({
+    "COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "JOE USER", "Anytown, USA",
+    "555-555-1212", "555-555-1313", "SECRET", "50", "12", "12/20/26", "3600", "60", "GR", "24", "N",
+    "1,2,3,4,5,6,7", "1", "12/31/99", "7", "Z", "0", "0", "0", "99999", "01/01/80", "/bbs/data/",
+    "/bbs/data/", "Sam Sysop", "Joe", "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "20:15", "19:00",
+    "9999", "0", "0", "0", "None", "0", "0"});
+const std::string kDorinfo = Lines({
+    "MY BBS", "SAM", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "JOE", "USER", "ANYTOWN, USA", "1",
+    "50", "60", "-1"});
+const std::string kDoor32 = Lines({
+    "0", "0", "38400", "My BBS 3.20", "7", "Joe User", "Joe", "50", "60", "1", "1"});
+// clang-format on
+
+std::string Record(const std::string& dir, const std::string& name, const std::string& fossil = "",
+                   const std::string& speed = "") {
+  namespace nr = node_record;
+  std::string r(nr::kSize, ' ');
+  r.replace(nr::kDirOffset, dir.size(), dir);
+  r.replace(nr::kNameOffset, name.size(), name);
+  r.replace(nr::kFossilOffset, fossil.size(), fossil);
+  r.replace(nr::kSpeedOffset, speed.size(), speed);
+  return r;
+}
+
+// A door on the given command tail whose node file holds `records` records
+// for DOOR.SYS in kDir (no node file for 0), and a caller's line on COM1.
+struct Node {
+  explicit Node(const std::string& tail, int records = 12) : door(tail) {
+    std::string file;
+    for (int i = 0; i < records; ++i) file += Record(kDir, "DOOR.SYS");
+    if (records > 0) door.files.Put(kNodeFile, file);
+    door.files.Put(std::string(kDir) + "/DOOR.SYS", kDoorSys);
+    door.AddLine("COM1", door.line);
+    door.ctx.s.SysopName = "Sam Sysop";
+    door.ctx.s.DoorName = "TAPDEK v3.02";
+  }
+  int Init() {
+    return door.Run([&] { DoorInit(door.ctx, kNodeFile); });
+  }
+  DoorState& s() { return door.ctx.s; }
+  const std::string& local() { return door.screen.output(); }
+
+  FakeDoor door;
+};
+
+TEST(StartupTest, LocalModeSetsTheFixedValuesAndReadsNoFile) {
+  for (const char* tail : {"", "x", "0", "  ab"}) {
+    Node node(tail);
+    node.door.lines.forced = "stdio";  // local stays local
+    EXPECT_EQ(node.Init(), -1) << tail;
+    const DoorState& s = node.s();
+    EXPECT_EQ(s.NodeNumber, 0);
+    EXPECT_EQ(s.ComPort, 0);
+    EXPECT_EQ(s.UserName, "Sam Sysop");
+    EXPECT_EQ(s.AnsiOn, 1);
+    EXPECT_EQ(s.SecurityLevel, 1000);
+    EXPECT_EQ(s.TimeAllowed, 90);
+    EXPECT_EQ(s.DataBits, 8);
+    EXPECT_EQ(s.StopBits, 1);
+    EXPECT_EQ(s.BaudRate, 0);
+    EXPECT_EQ(s.FlowControl, 0);
+    EXPECT_EQ(s.DropFileName, "");
+    EXPECT_EQ(s.CrLf, "\r\n");
+    EXPECT_EQ(node.door.files.reads, 0);
+    EXPECT_TRUE(node.door.lines.opened.empty());
+  }
+}
+
+TEST(StartupTest, LocalRunStartsWithTheModeAndResetSequencesAndDrawsTheBar) {
+  Node node("");
+  node.door.clock.SetTimeOfDay(43200.6);
+  EXPECT_EQ(node.Init(), -1);
+  EXPECT_EQ(node.local().rfind("\x1b[1;1H\x1b[=3h\x1b[0m", 0), 0u);
+  EXPECT_EQ(node.s().StartSeconds, 43201);
+  EXPECT_EQ(node.door.screen.At(24, 37, 12), "TAPDEK v3.02");
+  EXPECT_EQ(node.door.screen.At(24, 8, 9), "Sam Sysop");
+  EXPECT_EQ(node.door.screen.At(25, 18, 7), "Baud: 0");
+  EXPECT_EQ(node.door.screen.Row(1), std::string(80, ' '));
+}
+
+TEST(StartupTest, NodeNumberComesFromTheFirstTwoCharactersOfTheTail) {
+  struct Case {
+    const char* tail;
+    int node;
+  };
+  for (const Case c : {Case{"7", 7}, Case{" 7", 7}, Case{"7 x", 7}, Case{"12", 12}, Case{"123", 12},
+                       Case{"3x", 3}}) {
+    Node node(c.tail);
+    EXPECT_EQ(node.Init(), -1) << c.tail;
+    EXPECT_EQ(node.s().NodeNumber, c.node) << c.tail;
+    EXPECT_EQ(node.s().UserName, "JOE USER");
+    EXPECT_EQ(node.s().ComPort, 1);
+  }
+}
+
+TEST(StartupTest, RemoteCallerReceivesTheResetSequencesFirst) {
+  Node node("7");
+  EXPECT_EQ(node.Init(), -1);
+  EXPECT_EQ(node.door.line.sent().rfind("\x1b[=3h\x1b[0m\x1b[1;1H\r\n!|1K|", 0), 0u);
+}
+
+TEST(StartupTest, NodeRecordGivesSpeedFlowAndDriver) {
+  struct Case {
+    const char* fossil;
+    const char* speed;
+    int use_fossil, flow;
+    int32_t port_speed;
+  };
+  const Case cases[] = {
+      {"Y", "2400", 1, 2, 2400}, {"y", "1200", 1, 1, 1200},  {"", "9600", 0, 3, 9600},
+      {"N", "38400", 0, 3, 38400}, {"", "", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Node node("1", 0);
+    node.door.files.Put(kNodeFile, Record(kDir, "DOOR.SYS", c.fossil, c.speed));
+    EXPECT_EQ(node.Init(), -1) << c.speed;
+    EXPECT_EQ(node.s().UseFossil, c.use_fossil) << c.fossil;
+    EXPECT_EQ(node.s().FlowControl, c.flow) << c.speed;
+    EXPECT_EQ(node.s().PortSpeed, c.port_speed);
+    EXPECT_EQ(node.door.line.settings().speed, c.port_speed);
+  }
+}
+
+TEST(StartupTest, DropFileNameChoosesTheReader) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* user;
+  };
+  const Case cases[] = {
+      {"door.sys", kDoorSys, "JOE USER"},
+      {"DOORX", kDoorSys, "JOE USER"},
+      {"dorinfo1.def", kDorinfo, "JOE USER"},
+      {"DOOR32.SYS", kDoor32, "Joe User"},  // not read as DOOR.SYS
+  };
+  for (const Case& c : cases) {
+    Node node("1", 0);
+    node.door.files.Put(kNodeFile, Record("/bbs/node", c.name));
+    node.door.files.Put(std::string(kDir) + "/" + TrimUpper(c.name), c.bytes);
+    EXPECT_EQ(node.Init(), -1) << c.name;
+    EXPECT_EQ(node.s().DropFileName, TrimUpper(c.name));
+    EXPECT_EQ(node.s().UserName, c.user) << c.name;
+  }
+}
+
+TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
+  struct Case {
+    const char* tail;
+    std::string node_file;  // empty: none
+    std::string message;
+    int bells;
+  };
+  const Case cases[] = {
+      {"7", "", "\aCould not find your .CNF file.", 1},
+      {"9", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS"), "\aNode 9 has no record in your .CNF file.", 1},
+      {"3", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS") + std::string(50, ' '),
+       "\aNode 3 has no record in your .CNF file.", 1},
+      {"-3", Record(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1},
+      {"1", Record(kDir, "CALLINFO.BBS"), "Could not find your CALLINFO.BBS file.", 0},
+      {"1", Record(kDir, ""), "Could not find your  file.", 0},
+      {"1", Record(kDir, "DOO"), "Could not find your DOO file.", 0},
+  };
+  for (const Case& c : cases) {
+    Node node(c.tail, 0);
+    if (!c.node_file.empty()) node.door.files.Put(kNodeFile, c.node_file);
+    node.door.clock.SetTimeOfDay(43200.5);
+    EXPECT_EQ(node.Init(), 0) << c.message;
+    // The message right after the home of the local cursor; then DoorExit.
+    EXPECT_EQ(node.local().rfind("\x1b[1;1H" + c.message + "\x1b[13;1H", 0), 0u) << node.local();
+    EXPECT_EQ(node.door.screen.bells(), c.bells);
+    // 55 ticks (3021 ms), then DoorExit's delay up to 12:00:05.5 by the clock.
+    EXPECT_EQ(node.door.clock.MonotonicMs(), 5000) << c.message;
+    EXPECT_TRUE(node.door.lines.opened.empty());
+    EXPECT_EQ(node.door.line.sent(), "");
+  }
+}
+
+TEST(StartupTest, AKeyShortensTheFailurePause) {
+  Node node("7", 0);
+  node.door.keyboard.PressAt(250, "x");
+  node.door.clock.SetTimeOfDay(43200.5);
+  EXPECT_EQ(node.Init(), 0);
+  EXPECT_EQ(node.door.clock.MonotonicMs(), 250 + 1750);  // the key, then DoorExit's delay to 12:00:02.5
+}
+
+TEST(StartupTest, ForcedLineMakesTheCallerRemoteOnIt) {
+  Node node("1", 0);
+  node.door.files.Put(kNodeFile, Record(kDir, "DOOR32.SYS"));
+  node.door.files.Put(std::string(kDir) + "/DOOR32.SYS", kDoor32);  // comm type 0: local
+  FakeLine stdio(node.door.clock);
+  node.door.AddLine("stdio", stdio);
+  node.door.lines.forced = "stdio";
+  EXPECT_EQ(node.Init(), -1);
+  EXPECT_EQ(node.s().ComPort, 1);
+  EXPECT_EQ(node.door.lines.opened, std::vector<std::string>{"stdio"});
+  EXPECT_EQ(stdio.sent().rfind("\x1b[=3h\x1b[0m", 0), 0u);
+}
+
+TEST(StartupTest, FileExistsAnswersMinusOneOrZero) {
+  FakeDoor door;
+  door.files.Put("/x/FILE", "");
+  EXPECT_EQ(FileExists(door.ctx, "/x/FILE"), -1);
+  EXPECT_EQ(FileExists(door.ctx, "/x/NONE"), 0);
+}
+
+}  // namespace
+}  // namespace tapdek

@@ -1,0 +1,62 @@
+#include "kit/supervision/sysop_keys.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "kit/chat/chat.h"
+#include "kit/connection/port_and_exit.h"
+#include "kit/supervision/status_line.h"
+#include "kit/supervision/time_watch.h"
+#include "kit/termio/output.h"
+#include "platform/keyboard.h"
+
+namespace tapdek {
+namespace {
+
+// Five minutes more or less, kept within the 16-bit field rather than let it
+// wrap into the opposite sign.
+void ChangeAllowance(DoorContext& ctx, int minutes) {
+  DoorState& s = ctx.s;
+  const int allowed = std::clamp(s.TimeAllowed + minutes, int{std::numeric_limits<int16_t>::min()},
+                                 int{std::numeric_limits<int16_t>::max()});
+  s.TimeAllowed = static_cast<int16_t>(allowed);
+  SetTimeLeft(ctx);
+  s.TimeLeftAtKey = s.TimeLeft;
+  DoorStatusLine(ctx, kStatusUser);
+}
+
+void DosShell(DoorContext& ctx) {
+  DoorPrint(ctx, "Sysop shelling to DOS....  hold on", 1);
+  if (!ctx.shell.RunInteractive()) LocalWriteLine(ctx, "Could not start a shell.");
+  DoorPrint(ctx, "Sysop returning from Dos...  Howdy!", 1);
+}
+
+}  // namespace
+
+int ReadLocalKey(DoorContext& ctx) { return ctx.keyboard.PeekKey(); }
+
+void DoorSysopKeys(DoorContext& ctx) {
+  const int code = ReadLocalKey(ctx);
+  if (code >= 0) return;
+  int row = 0, col = 0;
+  SaveCursor(ctx, row, col);
+  LocalBell(ctx);
+  switch (-code) {
+    case scan::kF10: DoorChat(ctx); break;
+    case scan::kF8: DoorExit(ctx, 0);
+    case scan::kF2: DoorStatusLine(ctx, kStatusUser); break;
+    case scan::kF1: DoorStatusLine(ctx, kStatusHelp); break;
+    case scan::kPgUp: DoorTimePlus(ctx); break;
+    case scan::kPgDn: DoorTimeMinus(ctx); break;
+    case scan::kF5: DosShell(ctx); break;
+    default: break;
+  }
+  DoorLocate(ctx, row, col);
+}
+
+void DoorTimePlus(DoorContext& ctx) { ChangeAllowance(ctx, 5); }
+
+void DoorTimeMinus(DoorContext& ctx) { ChangeAllowance(ctx, -5); }
+
+}  // namespace tapdek
