@@ -1,0 +1,23 @@
+#pragma once
+
+// The door kit in one header: what a door written on the kit includes.
+//
+// A door's body receives a DoorContext (the call's DoorState in ctx.s and the
+// platform services), calls DoorInit to start, talks to both ends with the
+// output, input and prompt routines, and leaves through DoorExit. RunDoor
+// builds the real services around such a body and runs it to the end.
+
+#include "kit/chat/chat.h"
+#include "kit/connection/graphics_detect.h"
+#include "kit/connection/port_and_exit.h"
+#include "kit/connection/startup.h"
+#include "kit/door_context.h"
+#include "kit/door_end.h"
+#include "kit/door_state.h"
+#include "kit/supervision/status_line.h"
+#include "kit/supervision/sysop_keys.h"
+#include "kit/supervision/time_watch.h"
+#include "kit/termio/box.h"
+#include "kit/termio/input.h"
+#include "kit/termio/output.h"
+#include "kit/termio/prompts.h"
