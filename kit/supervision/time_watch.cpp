@@ -11,8 +11,6 @@
 namespace tapdek {
 namespace {
 
-constexpr int kCatchUpMs = 10;
-
 // Row 22 message, two seconds to read it, then erased by 40 blanks.
 void ShowForTwoSeconds(DoorContext& ctx, const std::string& text) {
   int row = 0, col = 0;
@@ -27,8 +25,9 @@ void ShowForTwoSeconds(DoorContext& ctx, const std::string& text) {
 }  // namespace
 
 int32_t MinutesUsed(DoorContext& ctx) {
-  // The time of day as a single real, as the minutes were always counted: near
-  // the end of the day its resolution is a few milliseconds.
+  // The time of day as a single real, as the minutes were always counted: late
+  // in the day it resolves to 1/128 s, so a minute may be counted up to 4 ms
+  // early (never late: the start is whole seconds).
   const float now = static_cast<float>(ctx.clock.SecondsSinceMidnight());
   const float minutes = (now - static_cast<float>(ctx.s.StartSeconds)) / 60.0f;
   const double used = std::floor(static_cast<double>(minutes));
@@ -60,11 +59,6 @@ void DoorCheckTime(DoorContext& ctx) {
 int MsToNextMinute(DoorContext& ctx) {
   const double now = ctx.clock.SecondsSinceMidnight();
   const double elapsed = now - ctx.s.StartSeconds;
-  // The count itself is taken in single precision and may trail the exact
-  // boundary by a few milliseconds; look again shortly rather than a minute
-  // late.
-  const double exact = elapsed < 0 ? 0.0 : std::floor(elapsed / 60.0);
-  if (MinutesUsed(ctx) < exact) return kCatchUpMs;
   double next_s = 60.0;
   // Before the start (past midnight) the count stays 0 until a whole minute
   // has gone by since the start again; a minute's wait is the most anyway.
