@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/signals.h"
@@ -132,6 +133,13 @@ int FdLine::ReadByte() {
   const int byte = static_cast<unsigned char>(input_.front());
   input_.pop_front();
   return byte;
+}
+
+size_t FdLine::TakeBuffered(char* out, size_t max) {
+  const size_t n = input_.size() < max ? input_.size() : max;
+  std::copy_n(input_.begin(), n, out);
+  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+  return n;
 }
 
 void FdLine::PurgeInput() {

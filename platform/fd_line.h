@@ -41,6 +41,10 @@ class FdLine : public Line {
   /// for ever.
   int PollFd() const override { return gone() ? -1 : read_fd_; }
 
+  /// Moves up to `max` bytes already taken from the descriptor into `out`,
+  /// without reading it again; for a line that decodes this one's bytes.
+  size_t TakeBuffered(char* out, size_t max);
+
   /// Saves the mode of each descriptor that is a terminal and puts it in raw
   /// mode (8 bits, no echo, no line editing, no signal keys, no output
   /// translation, reads that never wait); Close puts it back.

@@ -1,0 +1,118 @@
+#include "platform/tcp_line.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tapdek {
+namespace {
+
+// A listener on a free port of the given loopback address; -1 when the host
+// has no such address (IPv6 switched off).
+int Listen(int family, int& port) {
+  const int fd = socket(family, SOCK_STREAM, 0);
+  sockaddr_storage ss{};
+  socklen_t len;
+  if (family == AF_INET) {
+    auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+    in->sin_family = AF_INET;
+    in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    len = sizeof *in;
+  } else {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_addr = in6addr_loopback;
+    len = sizeof *in6;
+  }
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, 4) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&ss)->sin_port
+                                 : reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
+  return fd;
+}
+
+std::string ReadAvailable(int fd) {
+  std::string out;
+  char buf[256];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 100) > 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {
+  struct Case {
+    int family;
+    const char* host;
+  };
+  for (const Case c : {Case{AF_INET, "127.0.0.1"}, Case{AF_INET6, "[::1]"}, Case{AF_INET, "localhost"}}) {
+    int port = 0;
+    const int listener = Listen(c.family, port);
+    if (listener < 0) continue;
+    const std::string address = std::string(c.host) + ":" + std::to_string(port);
+    std::string error;
+    auto line = OpenLoopbackTcp(address, error);
+    if (!line && c.family == AF_INET && std::string(c.host) == "localhost") {
+      close(listener);
+      continue;  // a host whose localhost is ::1 only
+    }
+    ASSERT_NE(line, nullptr) << address << ": " << error;
+    const int bbs = accept(listener, nullptr, nullptr);
+    ASSERT_GE(bbs, 0);
+    EXPECT_TRUE(line->Send(std::string("\xff\r\0", 3)));
+    EXPECT_EQ(ReadAvailable(bbs), std::string("\xff\r\0", 3)) << address;
+    ASSERT_EQ(write(bbs, "\xff\r\0", 3), 3);
+    pollfd p{line->PollFd(), POLLIN, 0};
+    poll(&p, 1, 1000);
+    EXPECT_EQ(line->ReadByte(), 0xff);
+    EXPECT_EQ(line->ReadByte(), '\r');
+    EXPECT_EQ(line->ReadByte(), 0);
+    close(bbs);
+    poll(&p, 1, 1000);
+    EXPECT_FALSE(line->CarrierDetect()) << address;
+    line->Close();
+    close(listener);
+  }
+}
+
+TEST(LoopbackTcpTest, RefusesWhatIsNotALoopbackListener) {
+  int port = 0;
+  const int listener = Listen(AF_INET, port);
+  ASSERT_GE(listener, 0);
+  close(listener);  // nobody listens there now
+  const std::string gone = "127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string address, error;
+  };
+  const Case cases[] = {
+      {"10.0.0.1:2000", "tcp:10.0.0.1:2000: only loopback addresses are accepted"},
+      {"0.0.0.0:2000", "tcp:0.0.0.0:2000: only loopback addresses are accepted"},
+      {"[::ffff:10.0.0.1]:2000", "tcp:[::ffff:10.0.0.1]:2000: only loopback addresses are accepted"},
+      {"127.0.0.1", "tcp:127.0.0.1: not an address of the form 127.0.0.1:PORT"},
+      {"127.0.0.1:", "tcp:127.0.0.1:: not an address of the form 127.0.0.1:PORT"},
+      {"127.0.0.1:http", "tcp:127.0.0.1:http: not an address of the form 127.0.0.1:PORT"},
+      {"127.0.0.1:70000", "tcp:127.0.0.1:70000: not an address of the form 127.0.0.1:PORT"},
+      {"::1:2000", "tcp:::1:2000: not an address of the form 127.0.0.1:PORT"},
+      {gone, "tcp:" + gone + ": Connection refused"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(OpenLoopbackTcp(c.address, error), nullptr) << c.address;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace tapdek
