@@ -12,6 +12,8 @@ int ReadLocalKey(DoorContext& ctx);
 /// PgDn); every other key is left alone.
 void DoorSysopKeys(DoorContext& ctx);
 
+/// Five minutes more or less for the caller (kept within the 16-bit field);
+/// the idle count starts anew and the status line shows the caller's details.
 void DoorTimePlus(DoorContext& ctx);
 void DoorTimeMinus(DoorContext& ctx);
 
