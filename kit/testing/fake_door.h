@@ -74,9 +74,10 @@ struct FakeDoor {
     waiter.Watch(&line);
   }
 
-  /// Makes `spec` open onto `fake` (which the test owns and watches).
-  void AddLine(const std::string& spec, FakeLine& fake) {
-    lines.Add(spec, std::make_unique<fake_door::BorrowedLine>(fake, log));
+  /// Makes the line named `line_name` ("COM1", "stdio") open onto `fake`,
+  /// which the test owns (the waiter watches `line` only).
+  void AddLine(const std::string& line_name, FakeLine& fake) {
+    lines.Add(line_name, std::make_unique<fake_door::BorrowedLine>(fake, log));
   }
 
   /// A remote caller on COM1 through the FOSSIL driver, as DoorInit leaves it.
