@@ -1,0 +1,377 @@
+// tapdek-tryit: lets a sysop try the door without a BBS. It listens on
+// 127.0.0.1 and, for each telnet connection, does what a BBS does: a folder
+// with the door's settings, a node record and a DOOR32.SYS naming the socket,
+// then `tapdek N` in that folder with the socket inherited.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/connection/node_config.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The door reads its node number from two characters of its command line.
+constexpr int kMaxNode = 99;
+// Doors asked to end get this long before they are killed.
+constexpr int kStopGraceMs = 5'000;
+
+constexpr char kUsage[] =
+    "usage: tapdek-tryit PORT [--door PATH] [--console DEVICE]\n"
+    "\n"
+    "Listens on 127.0.0.1:PORT (0 picks a free port) and starts the door for each\n"
+    "telnet connection, as a BBS would: a folder of its own with TAPDEK.CFG,\n"
+    "NODES.CNF and a DOOR32.SYS, and the lowest free node number. Point a telnet\n"
+    "client with RIPscrip (SyncTERM) at the port to see the keyboard.\n"
+    "\n"
+    "  --door PATH       the door to start (default: tapdek beside this command)\n"
+    "  --console DEVICE  a terminal where the doors show the sysop's screen\n"
+    "                    (default: none)\n"
+    "\n"
+    "Ctrl-C or SIGTERM stops it: the port is closed and running doors are ended.\n";
+
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_child = 0;
+
+void OnStop(int) { g_stop = 1; }
+void OnChild(int) { g_child = 1; }
+
+struct Call {
+  int number;
+  int node;
+  fs::path folder;
+  std::chrono::steady_clock::time_point start;
+};
+
+void Say(const std::string& line) {
+  std::cout << "tapdek-tryit: " << line << std::endl;
+}
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool ParsePort(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5) return false;
+  port = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    port = port * 10 + (c - '0');
+  }
+  return port <= 65535;
+}
+
+std::string SelfDir() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? "." : self.parent_path().string();
+}
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  return out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
+}
+
+// What a BBS would leave for the door on node `node`, its caller on socket
+// descriptor `fd`.
+bool MakeSetup(const fs::path& folder, int node, int fd, std::string& error) {
+  tapdek::NodeRecordFields fields;
+  fields.dir = folder.string();
+  fields.name = "DOOR32.SYS";
+  fields.fossil = "N";
+  std::string record;
+  if (!tapdek::FormatNodeRecord(fields, record, error)) return false;
+  const std::string nodes = std::string(static_cast<size_t>(node - 1) * tapdek::node_record::kSize, ' ') + record;
+  const std::string cfg = "Tapdek Try-It BBS\r\nSysop\r\n" + (folder / "NODES.CNF").string() + "\r\n";
+  const std::string door32 = "2\r\n" + std::to_string(fd) +
+                             "\r\n38400\r\nTapdek Try-It 1.0\r\n1\r\nGuest Caller\r\nGuest\r\n50\r\n60\r\n"
+                             "1\r\n" +
+                             std::to_string(node) + "\r\n";
+  if (!WriteFile(folder / "TAPDEK.CFG", cfg) || !WriteFile(folder / "NODES.CNF", nodes) ||
+      !WriteFile(folder / "DOOR32.SYS", door32)) {
+    error = Errno(folder.string());
+    return false;
+  }
+  return true;
+}
+
+// The door's environment: ours, without line settings that would take the
+// caller away from the socket, and with the console chosen here.
+std::vector<std::string> DoorEnvironment(const std::string& console) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view var(*e);
+    if (var.starts_with("TAPDEK_LINE=") || var.starts_with("TAPDEK_CONSOLE=")) continue;
+    if (var.starts_with("TAPDEK_COM") && var.size() > 11 && var[10] >= '0' && var[10] <= '9' &&
+        var[11] == '=')
+      continue;
+    env.emplace_back(var);
+  }
+  env.push_back("TAPDEK_CONSOLE=" + console);
+  return env;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecDoor(const fs::path& folder, int fd, const std::vector<char*>& argv,
+                           const std::vector<char*>& envp, const sigset_t& old_mask) {
+  setsid();  // the try-it terminal's Ctrl-C is for tapdek-tryit, not the doors
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGCHLD, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored in the door
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  const int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    if (null_fd > 2) close(null_fd);
+  }
+  const int flags = fcntl(fd, F_GETFD);
+  if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  execve(argv[0], argv.data(), envp.data());
+  const char msg[] = "tapdek-tryit: the door could not be started\n";
+  (void)!write(2, msg, sizeof msg - 1);
+  _exit(127);
+}
+
+class TryIt {
+ public:
+  TryIt(std::string door, std::string console) : door_(std::move(door)), console_(std::move(console)) {}
+
+  int Run(int port) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never every interface
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t len = sizeof addr;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      std::cerr << "tapdek-tryit: " << Errno("127.0.0.1:" + std::to_string(port)) << "\n";
+      return 1;
+    }
+    Say("listening on 127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + ", door " + door_);
+
+    while (!g_stop) {
+      pollfd p{listener_, POLLIN, 0};
+      // The signals stay blocked except inside ppoll, so none is missed
+      // between the checks above and the wait.
+      const int ready = ppoll(&p, 1, nullptr, &wait_mask_);
+      if (g_child) Reap(false);
+      if (ready > 0 && (p.revents & POLLIN)) Accept();
+    }
+    Stop();
+    return 0;
+  }
+
+  void BlockSignals() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &block, &old_mask_);
+    wait_mask_ = old_mask_;
+    sigdelset(&wait_mask_, SIGINT);
+    sigdelset(&wait_mask_, SIGTERM);
+    sigdelset(&wait_mask_, SIGCHLD);
+    struct sigaction sa {};
+    sa.sa_handler = OnStop;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = OnChild;
+    sigaction(SIGCHLD, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+ private:
+  int FreeNode() const {
+    for (int n = 1; n <= kMaxNode; ++n) {
+      bool used = false;
+      for (const auto& [pid, call] : calls_) used = used || call.node == n;
+      if (!used) return n;
+    }
+    return 0;
+  }
+
+  void Accept() {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (fd < 0) return;  // the caller left already, or no descriptor was free
+    char host[INET6_ADDRSTRLEN] = "?";
+    int peer_port = 0;
+    if (peer.ss_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+      inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+      peer_port = ntohs(in->sin_port);
+    }
+    const std::string from = std::string(host) + ":" + std::to_string(peer_port);
+    const int number = ++calls_made_;
+    const int node = FreeNode();
+    if (node == 0) {
+      const char busy[] = "Every node is busy; call again later.\r\n";
+      (void)!send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+      close(fd);
+      Say("call " + std::to_string(number) + " from " + from + " turned away: every node is busy");
+      return;
+    }
+    std::string error;
+    fs::path folder;
+    if (!Start(fd, node, folder, error)) {
+      close(fd);
+      if (!folder.empty()) fs::remove_all(folder, ec_);
+      Say("call " + std::to_string(number) + " from " + from + " on node " + std::to_string(node) +
+          ": the door could not be started: " + error);
+      return;
+    }
+    close(fd);  // the door holds the call now
+    const pid_t pid = last_pid_;
+    calls_[pid] = Call{number, node, folder, std::chrono::steady_clock::now()};
+    Say("call " + std::to_string(number) + " from " + from + " on node " + std::to_string(node) +
+        ": door started (pid " + std::to_string(pid) + ", folder " + folder.string() + ")");
+  }
+
+  bool Start(int fd, int node, fs::path& folder, std::string& error) {
+    const fs::path tmp = fs::temp_directory_path(ec_);
+    std::string tmpl = ((ec_ ? fs::path("/tmp") : tmp) / "tapdek-tryit-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      error = Errno(tmpl);
+      return false;
+    }
+    folder = tmpl;
+    if (!MakeSetup(folder, node, fd, error)) return false;
+
+    std::string door = door_, node_arg = std::to_string(node);
+    std::vector<char*> argv{door.data(), node_arg.data(), nullptr};
+    std::vector<std::string> env = DoorEnvironment(console_);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+      error = Errno("fork");
+      return false;
+    }
+    if (pid == 0) ExecDoor(folder, fd, argv, envp, old_mask_);
+    last_pid_ = pid;
+    return true;
+  }
+
+  // Takes the ended doors; with `wait`, blocks until every door has ended
+  // or the grace time is up.
+  void Reap(bool wait) {
+    g_child = 0;
+    for (;;) {
+      int status = 0;
+      const pid_t pid = waitpid(-1, &status, wait ? 0 : WNOHANG);
+      if (pid <= 0) return;
+      const auto it = calls_.find(pid);
+      if (it == calls_.end()) continue;
+      const Call& call = it->second;
+      const auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - call.start).count();
+      std::string how = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                          : "ended by signal " + std::to_string(WTERMSIG(status));
+      fs::remove_all(call.folder, ec_);
+      Say("call " + std::to_string(call.number) + " on node " + std::to_string(call.node) + " ended: " + how +
+          " after " + std::to_string(seconds) + " s");
+      calls_.erase(it);
+    }
+  }
+
+  void Stop() {
+    close(listener_);
+    listener_ = -1;
+    if (calls_.empty()) {
+      Say("stopped");
+      return;
+    }
+    Say("stopping: ending " + std::to_string(calls_.size()) + " running door(s)");
+    for (const auto& [pid, call] : calls_) kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    while (!calls_.empty()) {
+      Reap(false);
+      if (calls_.empty()) break;
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        for (const auto& [pid, call] : calls_) kill(pid, SIGKILL);
+        Reap(true);
+        break;
+      }
+      const timespec ts{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
+      ppoll(nullptr, 0, &ts, &wait_mask_);
+    }
+    Say("stopped");
+  }
+
+  std::string door_, console_;
+  int listener_ = -1;
+  int calls_made_ = 0;
+  pid_t last_pid_ = -1;
+  std::map<pid_t, Call> calls_;
+  sigset_t old_mask_{}, wait_mask_{};
+  std::error_code ec_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string door = SelfDir() + "/tapdek";
+  std::string console = "none";
+  int port = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if ((a == "--door" || a == "--console") && i + 1 < args.size()) {
+      (a == "--door" ? door : console) = args[++i];
+    } else if (int value = 0; port < 0 && ParsePort(a, value)) {
+      port = value;
+    } else {
+      std::cerr << "tapdek-tryit: unexpected argument " << a << "\n" << kUsage;
+      return 1;
+    }
+  }
+  if (port < 0) {
+    std::cerr << "tapdek-tryit: no port given\n" << kUsage;
+    return 1;
+  }
+  if (access(door.c_str(), X_OK) != 0) {
+    std::cerr << "tapdek-tryit: " << Errno(door) << "\n";
+    return 1;
+  }
+  // The folders the doors run in are elsewhere: a relative door path must
+  // still name the same program.
+  door = fs::absolute(door).string();
+  TryIt tryit(door, console);
+  tryit.BlockSignals();
+  return tryit.Run(port);
+}
