@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tapdek {
+
+/// The RIPscrip 1.54 on-screen keyboard: 42 lines, each to be sent as one
+/// CommSend followed by CR LF (the lines hold no line end of their own). The
+/// same bytes on every call; the reference stays valid for the program's life.
+const std::vector<std::string>& KeyboardScene();
+
+}  // namespace tapdek
