@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace tapdek::e2e {
@@ -45,6 +46,7 @@ TelnetCaller TelnetCaller::Connect(int port) {
 
 TelnetCaller::TelnetCaller(TelnetCaller&& other) noexcept
     : fd_(other.fd_),
+      telnet_(other.telnet_),
       data_(std::move(other.data_)),
       negotiation_(std::move(other.negotiation_)),
       closed_(other.closed_),
@@ -59,7 +61,8 @@ TelnetCaller::~TelnetCaller() {
 
 bool TelnetCaller::SendRaw(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd_, bytes.data(), bytes.size());
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -70,12 +73,16 @@ bool TelnetCaller::Send(std::string_view data) {
   std::string out;
   for (char c : data) {
     out.push_back(c);
-    if (static_cast<unsigned char>(c) == kIac) out.push_back(c);
+    if (telnet_ && static_cast<unsigned char>(c) == kIac) out.push_back(c);
   }
   return SendRaw(out);
 }
 
 void TelnetCaller::Decode(unsigned char byte) {
+  if (!telnet_) {
+    data_.push_back(static_cast<char>(byte));
+    return;
+  }
   switch (state_) {
     case 0:
       if (byte == kIac) {
@@ -120,7 +127,9 @@ bool TelnetCaller::ReadSome(int timeout_ms) {
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms) <= 0) return true;
   char buf[4096];
-  const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+  // read(), not recv(): the line may be a pseudo-terminal, whose master
+  // reads EIO once the door's side is closed.
+  const ssize_t n = read(fd_, buf, sizeof buf);
   if (n <= 0) {
     closed_ = true;
     return false;

@@ -8,10 +8,12 @@ namespace tapdek::e2e {
 /// A caller's telnet client, as a terminal program plays it: it takes the
 /// door's offers (binary, echo, suppress go-ahead), refuses the rest, keeps
 /// the caller's data apart from the protocol and doubles byte 255 it sends.
+/// Made with `telnet` false it is a plain terminal on a raw line (a socket or
+/// a pseudo-terminal's master), bytes as they are.
 class TelnetCaller {
  public:
-  /// Takes over a connected socket (closed by the destructor).
-  explicit TelnetCaller(int fd) : fd_(fd) {}
+  /// Takes over a connected descriptor (closed by the destructor).
+  explicit TelnetCaller(int fd, bool telnet = true) : fd_(fd), telnet_(telnet) {}
   /// Connects to 127.0.0.1:port; fd() is -1 when that failed.
   static TelnetCaller Connect(int port);
   TelnetCaller(TelnetCaller&& other) noexcept;
@@ -20,7 +22,7 @@ class TelnetCaller {
 
   int fd() const { return fd_; }
 
-  /// Sends caller data (IAC doubled) or raw protocol bytes.
+  /// Sends caller data (IAC doubled on telnet) or raw protocol bytes.
   bool Send(std::string_view data);
   bool SendRaw(std::string_view bytes);
 
@@ -42,6 +44,7 @@ class TelnetCaller {
   void Decode(unsigned char byte);
 
   int fd_ = -1;
+  bool telnet_ = true;
   std::string data_;
   std::string negotiation_;
   bool closed_ = false;

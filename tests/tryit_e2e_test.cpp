@@ -1,0 +1,162 @@
+// The try-it command run as a sysop runs it: callers telnet in, each gets a
+// door of their own, and the command stops cleanly when told.
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "door/keyboard_scene.h"
+#include "tests/telnet_caller.h"
+
+namespace tapdek {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::TelnetCaller;
+
+constexpr char kQuery[] = "\x1b[0!";
+
+std::string SceneBytes() {
+  std::string bytes;
+  for (const std::string& line : KeyboardScene()) bytes += line + "\r\n";
+  return bytes;
+}
+
+// tapdek-tryit on a free port, its output read through a pipe.
+class TryItTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tapdek-tryit-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    tmp_ = tmpl;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      setenv("TMPDIR", tmp_.c_str(), 1);
+      setenv("TAPDEK_LINE", "stdio", 1);  // must not reach the doors
+      execl(TAPDEK_BINARY_DIR "/tapdek-tryit", "tapdek-tryit", "0", nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+    ASSERT_TRUE(WaitForOutput(std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"), 5000)) << output_;
+    std::smatch m;
+    std::regex_search(output_, m, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"));
+    port_ = std::stoi(m[1]);
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    fs::remove_all(tmp_);
+  }
+
+  bool WaitForOutput(const std::regex& re, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!std::regex_search(output_, re)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[1024];
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) return std::regex_search(output_, re);
+      output_.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  // Sends the stop signal; the exit code, or -1 when it did not stop in time.
+  int StopTryIt(int timeout_ms) {
+    kill(pid_, SIGTERM);
+    WaitForOutput(std::regex("stopped\n"), timeout_ms);
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(50'000);
+    }
+    return -1;
+  }
+
+  bool TempIsEmpty() const { return fs::is_empty(tmp_); }
+
+  fs::path tmp_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int port_ = 0;
+  std::string output_;
+};
+
+TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
+  TelnetCaller rip = TelnetCaller::Connect(port_);
+  ASSERT_GE(rip.fd(), 0);
+  ASSERT_TRUE(WaitForOutput(std::regex("call 1 from 127\\.0\\.0\\.1:[0-9]+ on node 1: door started"), 5000))
+      << output_;
+  TelnetCaller plain = TelnetCaller::Connect(port_);
+  ASSERT_GE(plain.fd(), 0);
+  ASSERT_TRUE(WaitForOutput(std::regex("call 2 from 127\\.0\\.0\\.1:[0-9]+ on node 2: door started"), 5000))
+      << output_;
+
+  ASSERT_TRUE(rip.WaitFor(kQuery, 10'000)) << rip.data();
+  ASSERT_TRUE(plain.WaitFor(kQuery, 10'000)) << plain.data();
+  EXPECT_FALSE(TempIsEmpty());  // each call's folder exists while it runs
+  ASSERT_TRUE(rip.Send("RIPSCRIP015410"));
+  // The plain caller does not answer and is handed back after the query.
+  EXPECT_TRUE(rip.WaitClosed(20'000));
+  EXPECT_TRUE(plain.WaitClosed(20'000));
+
+  // The door asked the client for binary mode and to leave echo to it.
+  EXPECT_NE(rip.negotiation().find("WILL 0, DO 0, WILL 1, WILL 3, DO 3"), std::string::npos)
+      << rip.negotiation();
+  EXPECT_NE(rip.data().find(SceneBytes()), std::string::npos) << rip.data();
+  EXPECT_EQ(plain.data().find(KeyboardScene()[0]), std::string::npos) << plain.data();
+
+  EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;
+  EXPECT_TRUE(WaitForOutput(std::regex("call 2 on node 2 ended: exit code 0"), 5000)) << output_;
+  EXPECT_TRUE(TempIsEmpty());
+
+  // A freed node is given to the next caller.
+  TelnetCaller next = TelnetCaller::Connect(port_);
+  EXPECT_TRUE(WaitForOutput(std::regex("call 3 from 127\\.0\\.0\\.1:[0-9]+ on node 1: door started"), 5000))
+      << output_;
+  EXPECT_TRUE(next.WaitClosed(20'000));
+  EXPECT_TRUE(WaitForOutput(std::regex("call 3 on node 1 ended"), 5000)) << output_;
+
+  EXPECT_EQ(StopTryIt(5000), 0);
+  EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(TryItTest, StopEndsRunningDoorsAndLeavesNoFolder) {
+  TelnetCaller caller = TelnetCaller::Connect(port_);
+  ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data();
+  EXPECT_EQ(StopTryIt(8000), 0) << output_;
+  EXPECT_TRUE(caller.WaitClosed(2000));
+  EXPECT_NE(output_.find("stopping: ending 1 running door(s)"), std::string::npos) << output_;
+  EXPECT_TRUE(TempIsEmpty());
+  // The port is closed.
+  EXPECT_LT(TelnetCaller::Connect(port_).fd(), 0);
+}
+
+}  // namespace
+}  // namespace tapdek
