@@ -11,15 +11,18 @@ namespace tapdek {
 /// TerminalModes): key sequences decoded by a key-decoding library into
 /// ordinary keys and the PC's extended keys. A lone ESC arrives as ESC once
 /// the sequence timeout has passed. fd -1 is a keyboard where nothing is
-/// ever pressed.
+/// ever pressed. With utf8 false the terminal sends code page 437 bytes
+/// as they are; otherwise typed characters are decoded as UTF-8 and those
+/// that code page 437 has arrive as its byte (others are dropped).
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(int fd);
+  explicit TerminalKeyboard(int fd, bool utf8 = true);
   ~TerminalKeyboard() override;
 
   int PeekKey() override;
   std::string ReadKey() override;
 
+  /// The descriptor to wait on; -1 when headless or once the terminal is gone.
   int fd() const;
   /// Takes the bytes the terminal holds into the decoder's buffer, so that the
   /// descriptor polls readable again only when new keys are typed.

@@ -1,0 +1,122 @@
+#include "platform/poll_waiter.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cstdint>
+
+#include "platform/line.h"
+#include "platform/signals.h"
+#include "platform/terminal_keyboard.h"
+
+namespace tapdek {
+namespace {
+
+// A wait without limit whose descriptor went bad still returns after this
+// long, so that the caller gets to notice.
+constexpr int kStuckWaitMs = 1000;
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Keeps the signals that end or hang up the door blocked outside ppoll, so
+// that one arriving just before the wait is still taken inside it.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&block, sig);
+    sigprocmask(SIG_BLOCK, &block, &old_);
+  }
+  ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+  const sigset_t* old() const { return &old_; }
+
+ private:
+  sigset_t old_;
+};
+
+void ThrowIfTerminated() {
+  if (TerminationRequested()) throw Terminated{TerminationSignal()};
+}
+
+bool StillReadable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
+}  // namespace
+
+void PollWaiter::Wait(Line* line, int timeout_ms) {
+  SignalBlock signals;
+  ThrowIfTerminated();
+  if (line != nullptr) line->Absorb();
+  keyboard_.Absorb();
+
+  int line_fd = line != nullptr ? line->PollFd() : -1;
+  int key_fd = keyboard_.fd();
+  bool limited = timeout_ms >= 0;
+  int64_t deadline = NowMs() + (limited ? timeout_ms : 0);
+
+  for (;;) {
+    int wait_ms = -1;
+    if (limited) {
+      const int64_t left = deadline - NowMs();
+      wait_ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const int pending = keyboard_.PendingTimeoutMs();
+    if (pending >= 0 && (wait_ms < 0 || pending < wait_ms)) wait_ms = pending;
+
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (line_fd >= 0) fds[n++] = pollfd{line_fd, POLLIN | POLLRDHUP, 0};
+    if (key_fd >= 0) fds[n++] = pollfd{key_fd, POLLIN, 0};
+    timespec ts{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
+    const int r = ::ppoll(fds, n, wait_ms < 0 ? nullptr : &ts, signals.old());
+    ThrowIfTerminated();
+    if (r <= 0) return;  // timeout, or a signal (a hang-up) the caller looks at
+
+    bool ready = false, stuck = false;
+    for (nfds_t i = 0; i < n; ++i) {
+      const short ev = fds[i].revents;
+      if (ev == 0) continue;
+      const bool is_line = fds[i].fd == line_fd;
+      // A descriptor that reports a hang-up, or stays readable after its
+      // input was taken (end of file, a full buffer), would report so on
+      // every pass; it is left out for the rest of this wait.
+      bool drop = (ev & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+      if (!drop && is_line) {
+        // Taken twice, so that bytes arriving in between are not mistaken
+        // for a descriptor stuck at readable.
+        line->Absorb();
+        if (StillReadable(line_fd)) {
+          line->Absorb();
+          drop = StillReadable(line_fd);
+        }
+      } else if (!drop) {
+        keyboard_.Absorb();  // reads the terminal dry; it gives up its fd at end of file
+        drop = keyboard_.fd() < 0;
+      }
+      if (drop) {
+        stuck = true;
+        (is_line ? line_fd : key_fd) = -1;
+      } else {
+        ready = true;
+      }
+    }
+    if (ready) return;
+    if (stuck && !limited) {
+      limited = true;
+      deadline = NowMs() + kStuckWaitMs;
+    }
+  }
+}
+
+}  // namespace tapdek

@@ -1,0 +1,155 @@
+#include "platform/terminal_screen.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tapdek {
+namespace {
+
+// The screen writing into a pipe, so that a test sees what the terminal got.
+class TerminalScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe2(pipe_, O_NONBLOCK | O_CLOEXEC), 0);
+  }
+  void TearDown() override {
+    close(pipe_[0]);
+    close(pipe_[1]);
+  }
+  TerminalScreen Make(TerminalScreen::Charset cs = TerminalScreen::Charset::kUtf8) {
+    return TerminalScreen(pipe_[1], cs);
+  }
+  std::string Sent() {
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipe_[0], buf, sizeof buf)) > 0) all.append(buf, n);
+    return all;
+  }
+  static std::pair<int, int> Cursor(TerminalScreen& s) {
+    int row = 0, col = 0;
+    s.CursorPosition(row, col);
+    return {row, col};
+  }
+  int pipe_[2];
+};
+
+TEST(Cp437Test, GlyphsOfControlAndGraphicBytes) {
+  const std::pair<unsigned char, const char*> cases[] = {
+      {0, " "},  {1, "☺"},  {7, "•"},   {13, "♪"},  {14, "♫"},  {27, "←"},  {65, "A"},
+      {127, "⌂"}, {130, "é"}, {176, "░"}, {205, "═"}, {219, "█"}, {254, "■"}, {255, " "},
+  };
+  for (const auto& [byte, glyph] : cases) {
+    EXPECT_EQ(Cp437ToUtf8(byte), glyph) << int(byte);
+  }
+  EXPECT_EQ(UnicodeToCp437(U'═'), 205);
+  EXPECT_EQ(UnicodeToCp437(U'☺'), 1);
+  EXPECT_EQ(UnicodeToCp437(U' '), 32);
+  EXPECT_EQ(UnicodeToCp437(U'\u00A0'), 255);
+  EXPECT_EQ(UnicodeToCp437(U'€'), -1);
+}
+
+TEST_F(TerminalScreenTest, ControlBytesShowAsGlyphsExceptTheOnesThatAct) {
+  TerminalScreen s = Make();
+  s.Write(std::string("\x01\x0e\x05\x00\xff\xcd\x7f", 7));
+  EXPECT_EQ(Sent(), "☺♫♣  ═⌂");
+  s.Write("\a\b\t\n\r");
+  EXPECT_EQ(Sent(), "\a\b\t\n\r");
+}
+
+TEST_F(TerminalScreenTest, Cp437TerminalGetsBytesAndBlanksForControls) {
+  TerminalScreen s = Make(TerminalScreen::Charset::kCp437);
+  s.Write(std::string("A\x01\xcd\x00\xff\x7f\x82\r", 8));
+  EXPECT_EQ(Sent(), std::string("A \xcd   \x82\r"));
+  // The model still holds the glyphs.
+  EXPECT_EQ(s.CellAt(1, 2), 1);
+  EXPECT_EQ(s.CellAt(1, 3), 205);
+  EXPECT_EQ(s.CellAt(1, 7), 130);
+}
+
+TEST_F(TerminalScreenTest, SequencesPassAndTheCursorFollows) {
+  TerminalScreen s = Make();
+  s.Write("\x1b[1;33;44m\x1b[5;40Hhi");
+  EXPECT_EQ(Sent(), "\x1b[1;33;44m\x1b[5;40Hhi");
+  EXPECT_EQ(Cursor(s), std::make_pair(5, 42));
+  EXPECT_EQ(s.CellAt(5, 40), 'h');
+  s.Write("\b\b\b");
+  EXPECT_EQ(Cursor(s), std::make_pair(5, 39));
+  s.Write("\n");
+  EXPECT_EQ(Cursor(s), std::make_pair(6, 39));  // LF alone does not return
+  s.Write("\r\t");
+  EXPECT_EQ(Cursor(s), std::make_pair(6, 9));
+  s.Write("\x1b[");  // a sequence split across writes waits for its end
+  s.Write("10;5H");
+  EXPECT_EQ(Cursor(s), std::make_pair(10, 5));
+}
+
+TEST_F(TerminalScreenTest, ClearHomesTheCursorOnBothScreens) {
+  TerminalScreen s = Make();
+  s.Write("\x1b[10;10Hxyz");
+  Sent();
+  s.Write("\x1b[2J");
+  EXPECT_EQ(Sent(), "\x1b[2J\x1b[H");
+  EXPECT_EQ(Cursor(s), std::make_pair(1, 1));
+  EXPECT_EQ(s.CellAt(10, 10), ' ');
+}
+
+TEST_F(TerminalScreenTest, SaveAndRestoreCursor) {
+  TerminalScreen s = Make();
+  s.Write("\x1b[3;7H\x1b[s\x1b[20;1Habc\x1b[u");
+  EXPECT_EQ(Cursor(s), std::make_pair(3, 7));
+}
+
+// DOS moves to the next row as soon as column 80 is written; the terminal is
+// told so with CR LF, and at the bottom the screen scrolls.
+TEST_F(TerminalScreenTest, WrapsAtColumnEightyAsDosDid) {
+  TerminalScreen s = Make();
+  s.Write("\x1b[3;1H" + std::string(80, 'x'));
+  EXPECT_EQ(Cursor(s), std::make_pair(4, 1));
+  EXPECT_EQ(Sent(), "\x1b[3;1H" + std::string(80, 'x') + "\r\n");
+  s.Write("y");
+  EXPECT_EQ(s.CellAt(4, 1), 'y');
+
+  s.Write("\x1b[25;1H" + std::string(79, 'a') + "b");
+  EXPECT_EQ(Cursor(s), std::make_pair(25, 1));
+  EXPECT_EQ(s.CellAt(24, 80), 'b');
+  EXPECT_EQ(s.CellAt(3, 1), 'y');  // row 4 moved up
+  EXPECT_EQ(s.CellAt(25, 1), ' ');
+}
+
+TEST_F(TerminalScreenTest, GlyphWritesNeverDriveTheTerminal) {
+  TerminalScreen s = Make();
+  s.WriteGlyphs(std::string("\x1b[2J\a\b\t\n\r\x00", 10));
+  EXPECT_EQ(Sent(), "←[2J•◘○◙♪ ");
+  EXPECT_EQ(Cursor(s), std::make_pair(1, 11));
+  EXPECT_EQ(s.CellAt(1, 1), 27);
+  EXPECT_EQ(s.CellAt(1, 9), 13);
+}
+
+TEST_F(TerminalScreenTest, UnknownEscapesShowAsText) {
+  TerminalScreen s = Make();
+  s.Write("\x1b(B\x1b[1\x01m");
+  EXPECT_EQ(Sent(), "←(B←[1☺m");
+  EXPECT_EQ(Cursor(s), std::make_pair(1, 9));
+}
+
+TEST_F(TerminalScreenTest, AGoneTerminalLeavesTheModelWorking) {
+  const int bad = open("/dev/null", O_RDONLY | O_CLOEXEC);  // every write fails
+  TerminalScreen s(bad, TerminalScreen::Charset::kUtf8);
+  s.Write("\x1b[2;3Hok");
+  s.Write("!");
+  EXPECT_EQ(Cursor(s), std::make_pair(2, 6));
+  EXPECT_EQ(s.CellAt(2, 5), '!');
+  close(bad);
+
+  TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
+  headless.Write("\x1b[4;4H");
+  EXPECT_EQ(Cursor(headless), std::make_pair(4, 4));
+}
+
+}  // namespace
+}  // namespace tapdek
