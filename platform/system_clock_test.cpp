@@ -16,7 +16,9 @@ TEST(SystemClockTest, LocalTimeOfDayAndAMonotonicClock) {
   const double seen = clock.SecondsSinceMidnight();
   ASSERT_GE(seen, 0.0);
   ASSERT_LT(seen, 86400.0);
-  if (expected < 86398) EXPECT_NEAR(seen, expected, 1.5);  // not across midnight
+  if (expected < 86398) {  // not across midnight
+    EXPECT_NEAR(seen, expected, 1.5);
+  }
 
   const int64_t a = clock.MonotonicMs();
   timespec pause{0, 20 * 1000 * 1000};
