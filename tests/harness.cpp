@@ -409,6 +409,10 @@ ScriptedCaller::~ScriptedCaller() {
   CloseFd(wake_[1]);
 }
 
+void ScriptedCaller::SetDoorSendBuffer(int bytes) {
+  if (door_fd_ >= 0) setsockopt(door_fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 void ScriptedCaller::Start() {
   // The door holds its own copy now; ours would keep the line up after the
   // door has closed it.
@@ -596,8 +600,7 @@ termios SysopScreen::Modes() const {
   return t;
 }
 
-std::string SysopScreen::Row(int r) const {
-  std::lock_guard<std::mutex> lock(mu_);
+std::string SysopScreen::RowLocked(int r) const {
   std::string out;
   for (int c = 0; c < 80; ++c) {
     VTermScreenCell cell{};
@@ -612,21 +615,26 @@ std::string SysopScreen::Row(int r) const {
   return out;
 }
 
-std::string SysopScreen::Text() const {
+std::string SysopScreen::TextLocked() const {
   std::string out;
-  for (int r = 1; r <= 25; ++r) out += Row(r) + (r < 25 ? "\n" : "");
+  for (int r = 1; r <= 25; ++r) out += RowLocked(r) + (r < 25 ? "\n" : "");
   return out;
 }
 
+std::string SysopScreen::Row(int r) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return RowLocked(r);
+}
+
+std::string SysopScreen::Text() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return TextLocked();
+}
+
 bool SysopScreen::WaitForText(const std::string& text, int timeout_ms) const {
-  const int64_t deadline = MonotonicNs() + static_cast<int64_t>(timeout_ms) * 1'000'000;
-  for (;;) {
-    if (Text().find(text) != std::string::npos) return true;
-    std::unique_lock<std::mutex> lock(mu_);
-    const int left = MsLeft(deadline);
-    if (left == 0) return false;
-    changed_.wait_for(lock, std::chrono::milliseconds(left));
-  }
+  std::unique_lock<std::mutex> lock(mu_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [&] { return TextLocked().find(text) != std::string::npos; });
 }
 
 std::pair<int, int> SysopScreen::Cursor() const {

@@ -197,6 +197,11 @@ class ScriptedCaller {
   /// Hangs up (closes the caller's end) once this many bytes have arrived;
   /// the bytes beyond it in the same read are dropped, as a modem would.
   void HangUpAfter(size_t bytes) { hangup_after_ = bytes; }
+  /// Keeps at most about this many bytes in flight from the door (SO_SNDBUF
+  /// of its end; the kernel's floor is a few KiB), so that a door writing
+  /// small pieces waits for the caller instead of running ahead. Before
+  /// Start().
+  void SetDoorSendBuffer(int bytes);
   /// Waits this long after the query before the reply goes out.
   void SetReplyDelay(int ms) { reply_delay_ms_ = ms; }
 
@@ -274,6 +279,8 @@ class SysopScreen {
  private:
   struct Emulator;
   void Run();
+  std::string RowLocked(int r) const;
+  std::string TextLocked() const;
 
   int master_ = -1;
   int slave_ = -1;
