@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -15,11 +15,10 @@ namespace {
 
 constexpr int kNeedCols = 80, kNeedRows = 25;
 
-bool SameTerminal(int fd, int other) {
-  struct stat a, b;
-  return fstat(fd, &a) == 0 && fstat(other, &b) == 0 && S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) &&
-         a.st_rdev == b.st_rdev;
-}
+// An opened /dev/tty reports itself to fstat, never the terminal behind it,
+// so the controlling terminal is recognised by asking fd for its session: that
+// only succeeds on the process's own controlling terminal.
+bool IsControllingTerminal(int fd) { return isatty(fd) && tcgetsid(fd) != -1; }
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
@@ -43,7 +42,7 @@ Console OpenConsole(bool line_is_stdio) {
   const int fd = ::open(named != nullptr && named[0] != '\0' ? named : "/dev/tty",
                         O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return console;
-  if (named == nullptr && line_is_stdio && (SameTerminal(fd, 0) || SameTerminal(fd, 1))) {
+  if (named == nullptr && line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
     ::close(fd);  // the caller's own pseudo-terminal must not get the sysop's screen
     return console;
   }

@@ -127,7 +127,7 @@ TEST_F(StdioOnPtyTest, RawDuringTheCallAndPutBackAfter) { RunOnPty(); }
 // the caller's own pseudo-terminal: fstat() of an opened /dev/tty names
 // /dev/tty itself (5,0), never the terminal behind it, so comparing it with
 // standard input cannot tell them apart.
-TEST_F(StdioOnPtyTest, DISABLED_CallerDoesNotGetTheSysopScreen) {
+TEST_F(StdioOnPtyTest, CallerDoesNotGetTheSysopScreen) {
   const std::string received = RunOnPty();
   EXPECT_EQ(received.find("TAPDEK v3.02"), std::string::npos) << received;
 }
