@@ -26,10 +26,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/keyboard_scene.h"
@@ -99,10 +101,13 @@ long VmHwmKiB(pid_t pid) {
 }
 
 struct Call {
-  pid_t pid = -1;
-  int pidfd = -1;
-  int sock = -1;  // the caller's end
-  int64_t fork_ns = 0;
+  // Written by the launching thread; the caller's loop reads them.
+  std::atomic<pid_t> pid{-1};
+  std::atomic<int> pidfd{-1};
+  std::atomic<int64_t> fork_ns{0};
+  // The caller's loop only.
+  int sock = -1;       // the caller's end
+  int door_sock = -1;  // the door's end, until the door has it
   int64_t first_byte_ns = 0;
   int64_t end_ns = 0;
   std::string got;
@@ -131,20 +136,28 @@ struct Launcher {
     devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
   }
 
-  bool Start(Call& call) {
+  static bool Pair(Call& call) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    call.door_sock = sv[0];
     call.sock = sv[1];
     fcntl(call.sock, F_SETFL, O_NONBLOCK);
+    return true;
+  }
+
+  // Runs on the launching thread: between fork and exec only
+  // async-signal-safe calls.
+  bool Start(Call& call) {
     char arg0[] = "tapdek";
     char arg1[] = "1";
     char* argv[] = {arg0, arg1, nullptr};
+    const int door_sock = call.door_sock;
     call.fork_ns = NowNs();
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
       setsid();
-      const int line = fcntl(sv[0], F_DUPFD, 10);
+      const int line = fcntl(door_sock, F_DUPFD, 10);
       dup2(devnull, 0);
       dup2(devnull, 1);
       dup2(devnull, 2);
@@ -156,7 +169,7 @@ struct Launcher {
       execve(door.c_str(), argv, envp.data());
       _exit(127);
     }
-    close(sv[0]);
+    close(door_sock);
     call.pid = pid;
     call.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     return true;
@@ -164,7 +177,7 @@ struct Launcher {
 };
 
 void Reap(Call& call, bool block) {
-  if (call.exited) return;
+  if (call.exited || call.pid < 0) return;
   pid_t r;
   do {
     r = wait4(call.pid, &call.status, block ? 0 : WNOHANG, &call.ru);
@@ -190,7 +203,7 @@ void Read(Call& call, const std::string& expected) {
     call.closed = true;  // end of file or an error: the door has let go
     close(call.sock);
     call.sock = -1;
-    break;
+    return;
   }
   if (!call.replied && call.got.find(kQuery) != std::string::npos) {
     call.replied = true;
@@ -255,42 +268,63 @@ int main(int argc, char** argv) {
   const std::string expected = tapdek::e2e::ExpectedCallerStream(true, tapdek::KeyboardScene());
 
   std::vector<Call> calls(static_cast<size_t>(n));
-  const int64_t t0 = NowNs();
-  auto start_ns = [&](size_t i) -> int64_t {
-    return t0 + static_cast<int64_t>(spread_ms) * 1'000'000 * static_cast<int64_t>(i) / n;
-  };
-  size_t started = 0;
+  for (Call& call : calls) {
+    if (!Launcher::Pair(call)) {
+      std::fprintf(stderr, "call_bench: socketpair: %s\n", strerror(errno));
+      return 2;
+    }
+  }
 
-  // One loop for every caller and every door: start, poll, read, answer, reap.
-  const int64_t deadline = start_ns(n) + static_cast<int64_t>(kCallTimeoutMs) * 1'000'000;
-  for (;;) {
-    for (; started < calls.size() && start_ns(started) <= NowNs(); ++started) {
-      if (!launcher.Start(calls[started])) {
-        std::fprintf(stderr, "call_bench: cannot start a door: %s\n", strerror(errno));
-        return 2;
+  // The doors are started on a thread of their own, so that the forks do
+  // not delay the reading of what the first doors already sent.
+  const int64_t t0 = NowNs() + 1'000'000;
+  std::atomic<bool> launched{false};
+  std::atomic<bool> launch_failed{false};
+  std::thread starter([&] {
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const int64_t at = t0 + static_cast<int64_t>(spread_ms) * 1'000'000 * static_cast<int64_t>(i) / n;
+      const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+      }
+      if (!launcher.Start(calls[i])) {
+        launch_failed = true;
+        break;
       }
     }
+    launched = true;
+  });
+
+  // One loop for every caller and every door: read, answer, reap.
+  const int64_t deadline = t0 + static_cast<int64_t>(spread_ms + kCallTimeoutMs) * 1'000'000;
+  for (;;) {
+    const bool all_started = launched.load();
     std::vector<pollfd> fds;
     std::vector<std::pair<Call*, bool>> owners;  // {call, is its socket}
     bool pidfds = true;
-    for (size_t i = 0; i < started; ++i) {
-      Call& call = calls[i];
+    bool busy = false;
+    for (Call& call : calls) {
       if (!call.closed) {
         fds.push_back({call.sock, POLLIN, 0});
         owners.push_back({&call, true});
       }
-      if (!call.exited) {
-        if (call.pidfd < 0) pidfds = false;
-        else {
-          fds.push_back({call.pidfd, POLLIN, 0});
+      if (call.pid < 0) {
+        busy |= !all_started;
+      } else if (!call.exited) {
+        busy = true;
+        const int pidfd = call.pidfd;
+        if (pidfd < 0) {
+          pidfds = false;
+        } else {
+          fds.push_back({pidfd, POLLIN, 0});
           owners.push_back({&call, false});
         }
       }
     }
-    if (owners.empty() && started == calls.size()) break;
+    if (!busy) break;
     int64_t left_ms = (deadline - NowNs()) / 1'000'000;
     if (left_ms <= 0) break;
-    if (started < calls.size()) left_ms = std::clamp<int64_t>((start_ns(started) - NowNs()) / 1'000'000, 0, left_ms);
+    // New doors' pidfds join the loop within a millisecond or two.
+    if (!all_started) left_ms = std::min<int64_t>(left_ms, 2);
     if (!pidfds) left_ms = std::min<int64_t>(left_ms, 10);
     poll(fds.data(), fds.size(), static_cast<int>(left_ms));
     for (size_t i = 0; i < fds.size(); ++i) {
@@ -302,13 +336,18 @@ int main(int argc, char** argv) {
       }
     }
     if (!pidfds)
-      for (size_t i = 0; i < started; ++i) Reap(calls[i], false);
+      for (Call& call : calls) Reap(call, false);
   }
+  starter.join();
   for (Call& call : calls) {
     if (call.pid > 0 && !call.exited) {
       kill(call.pid, SIGKILL);
       Reap(call, true);
     }
+  }
+  if (launch_failed) {
+    std::fprintf(stderr, "call_bench: cannot start a door: %s\n", strerror(errno));
+    return 2;
   }
   std::error_code ec;
   fs::remove_all(launcher.dir, ec);
