@@ -14,10 +14,10 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <stdexcept>
 
 extern char** environ;
