@@ -61,13 +61,13 @@ void Comm::CommClose() {
 
 void Comm::CommSend(std::string_view text) {
   if (port_ == 0 || text.empty()) return;
-  if (!(driver_.Status(port_ - 1) & FossilDriver::kCarrier)) return;
+  if (!driver_.Carrier(port_ - 1)) return;
   driver_.Transmit(port_ - 1, text);
 }
 
 int Comm::CommCarrierLost() {
   if (port_ == 0) return 0;
-  return (driver_.Status(port_ - 1) & FossilDriver::kCarrier) ? 0 : 0x80;
+  return driver_.Carrier(port_ - 1) ? 0 : 0x80;
 }
 
 int Comm::CommCharWaiting() {

@@ -50,6 +50,8 @@ int FossilDriver::Receive(int port_index) {
   return line_->ReadByte();
 }
 
+bool FossilDriver::Carrier(int port_index) { return Opened(port_index) && line_->CarrierDetect(); }
+
 uint16_t FossilDriver::Status(int port_index) {
   if (!Opened(port_index)) return kTxHoldEmpty | kTxEmpty | kAlwaysSet;
   uint16_t status = kAlwaysSet;

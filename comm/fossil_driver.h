@@ -30,6 +30,9 @@ class FossilDriver {
   /// 04h: initialise. 0x1954 when the port's line could be opened, else 0
   /// (the reason is kept in last_error()).
   uint16_t Init(int port_index);
+  /// The carrier bit of 03h alone, without the other status work; the send
+  /// path asks it once per text.
+  bool Carrier(int port_index);
   /// 00h: set speed, parity, data and stop bits.
   void SetParams(int port_index, const LineSettings& settings);
   /// 0Fh: flow control; mask bits 01h XON/XOFF out, 02h CTS/RTS, 08h XON/XOFF in.

@@ -29,14 +29,14 @@ bool LocaleIsUtf8() {
 
 Console OpenConsole(bool line_is_stdio) {
   Console console;
+  const char* named = std::getenv("TAPDEK_CONSOLE");
+  // Headless doors start by the hundred on busy hosts: no locale to load.
+  if (named != nullptr && std::strcmp(named, "none") == 0) return console;
   console.utf8 = LocaleIsUtf8();
   if (const char* cs = std::getenv("TAPDEK_CHARSET")) {
     if (std::strcmp(cs, "utf8") == 0) console.utf8 = true;
     if (std::strcmp(cs, "cp437") == 0) console.utf8 = false;
   }
-
-  const char* named = std::getenv("TAPDEK_CONSOLE");
-  if (named != nullptr && std::strcmp(named, "none") == 0) return console;
   // stderr may be the caller's line, so a terminal that will not open is
   // passed over in silence: the door runs headless.
   const int fd = ::open(named != nullptr && named[0] != '\0' ? named : "/dev/tty",

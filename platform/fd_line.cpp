@@ -148,7 +148,9 @@ void FdLine::PurgeInput() {
 }
 
 bool FdLine::Send(std::string_view bytes) {
-  if (!CarrierDetect()) return false;
+  // The caller of Send has just asked for the carrier; a hang-up since shows
+  // as a failed write or the SIGHUP flag below.
+  if (gone()) return false;
   if (bytes.empty()) return true;
 
   // A descriptor we did not open may share its file description with the
