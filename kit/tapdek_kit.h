@@ -14,6 +14,7 @@
 #include "kit/door_context.h"
 #include "kit/door_end.h"
 #include "kit/door_state.h"
+#include "kit/run_door.h"
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/sysop_keys.h"
 #include "kit/supervision/time_watch.h"
