@@ -76,8 +76,9 @@ void FdLine::MakeTerminalsRaw() {
   }
 }
 
-void FdLine::Absorb() {
-  if (gone()) return;
+bool FdLine::Absorb() {
+  if (gone()) return false;
+  bool took = false;
   char chunk[4096];
   for (int pass = 0; pass < kMaxReadsPerAbsorb; ++pass) {
     pollfd p{read_fd_, POLLIN, 0};
@@ -85,16 +86,17 @@ void FdLine::Absorb() {
     if (ready < 0) {
       if (errno == EINTR) continue;
       MarkGone();
-      return;
+      return true;
     }
-    if (ready == 0) return;
+    if (ready == 0) return took;
     if (p.revents & (POLLERR | POLLNVAL)) {
       MarkGone();
-      return;
+      return true;
     }
     if (!(p.revents & POLLIN)) {
-      if (p.revents & POLLHUP) MarkGone();
-      return;
+      if (!(p.revents & POLLHUP)) return took;
+      MarkGone();
+      return true;
     }
     const ssize_t n = read_is_socket_ ? recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT)
                                       : read(read_fd_, chunk, sizeof chunk);
@@ -102,14 +104,16 @@ void FdLine::Absorb() {
       const size_t room = kInputCap - input_.size();
       const size_t keep = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
       input_.insert(input_.end(), chunk, chunk + keep);
+      took = true;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return took;
     // End of file, EIO from a hung-up terminal, ECONNRESET: the caller is gone.
     MarkGone();
-    return;
+    return true;
   }
+  return took;
 }
 
 bool FdLine::CarrierDetect() {

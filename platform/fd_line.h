@@ -36,7 +36,7 @@ class FdLine : public Line {
   void PurgeInput() override;
   bool OutputEmpty() override;
   void Close() override;
-  void Absorb() override;
+  bool Absorb() override;
   /// -1 once the caller is gone: a hung-up descriptor would poll readable
   /// for ever.
   int PollFd() const override { return gone() ? -1 : read_fd_; }

@@ -49,8 +49,10 @@ class Line {
 
   /// Takes whatever the kernel holds for this line into the line's own
   /// (bounded) buffer, so that its descriptor polls readable again only when
-  /// new bytes arrive. The waiter calls it before it blocks.
-  virtual void Absorb() {}
+  /// new bytes arrive. The waiter calls it before it blocks. True when it
+  /// took anything new (bytes, or the news that the caller is gone): input
+  /// that came after the waiting loop last looked, which must end the wait.
+  virtual bool Absorb() { return false; }
 
   /// Descriptor that becomes readable when input (or a hang-up) arrives, or -1.
   virtual int PollFd() const { return -1; }

@@ -57,8 +57,13 @@ bool StillReadable(int fd) {
 void PollWaiter::Wait(Line* line, int timeout_ms) {
   SignalBlock signals;
   ThrowIfTerminated();
-  if (line != nullptr) line->Absorb();
-  keyboard_.Absorb();
+  // Input that came after the loop last looked is in the kernel, or was
+  // taken by a look that did not consume it; either way it is news the loop
+  // has not seen, and the wait ends at once. Input already seen does not end
+  // it, so a loop that leaves input unread (a delay) does not spin.
+  bool news = line != nullptr && line->Absorb();
+  news = keyboard_.Absorb() || news;
+  if (news) return;
 
   int line_fd = line != nullptr ? line->PollFd() : -1;
   int key_fd = keyboard_.fd();

@@ -32,10 +32,15 @@ class PipeLine : public Line {
   void PurgeInput() override { held_.clear(); }
   bool OutputEmpty() override { return true; }
   void Close() override {}
-  void Absorb() override {
+  bool Absorb() override {
     char buf[256];
     ssize_t n;
-    while ((n = read(fd_, buf, sizeof buf)) > 0) held_.append(buf, n);
+    bool took = false;
+    while ((n = read(fd_, buf, sizeof buf)) > 0) {
+      held_.append(buf, n);
+      took = true;
+    }
+    return took;
   }
   int PollFd() const override { return fd_; }
   const std::string& held() const { return held_; }
@@ -92,13 +97,17 @@ TEST_F(PollWaiterTest, ReturnsOnLineInputOrKeyboardInput) {
   EXPECT_EQ(keyboard.ReadKey(), "k");
 }
 
-TEST_F(PollWaiterTest, UnreadInputDoesNotEndTheWait) {
+// Input that came after the loop last looked ends the wait at once (it must
+// not be slept through); once taken in, unread input no longer ends waits, so
+// a loop that leaves it unread does not spin.
+TEST_F(PollWaiterTest, NewInputEndsTheWaitButUnreadInputDoesNot) {
   TerminalKeyboard keyboard(slave_);
   PollWaiter waiter(keyboard);
   PipeLine line(pipe_[0]);
   ASSERT_EQ(write(pipe_[1], "x", 1), 1);
   ASSERT_EQ(write(master_, "k", 1), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_LT(TimeWait(waiter, &line, 5000, [] {}), 1000);
   EXPECT_GE(TimeWait(waiter, &line, 200, [] {}), 190);
   EXPECT_EQ(line.held(), "x");
   EXPECT_EQ(keyboard.PeekKey(), 'k');

@@ -87,14 +87,15 @@ class TelnetLine : public Line {
     out_.clear();
   }
 
-  void Absorb() override {
-    if (closed_) return;
-    raw_.Absorb();
+  bool Absorb() override {
+    if (closed_) return false;
+    const bool took = raw_.Absorb();
     char chunk[4096];
     size_t n;
     while ((n = raw_.TakeBuffered(chunk, sizeof chunk)) > 0) telnet_recv(telnet_.get(), chunk, n);
     // Answers to the caller's negotiation.
     if (!out_.empty()) Flush();
+    return took;
   }
 
   int PollFd() const override { return closed_ || failed_ ? -1 : raw_.PollFd(); }

@@ -104,32 +104,35 @@ struct TerminalKeyboard::Impl {
     if (tk != nullptr) termkey_destroy(tk);
   }
 
-  void Absorb() {
-    if (fd < 0) return;
+  bool Absorb() {
+    if (fd < 0) return false;
+    bool took = false;
     char buf[1024];
     for (;;) {
       Decode();
       pollfd p{fd, POLLIN, 0};
       const int r = ::poll(&p, 1, 0);
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return;
+      if (r <= 0) return took;
       if (!(p.revents & POLLIN)) {
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) fd = -1;  // the terminal is gone
-        return;
+        if (!(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return took;
+        fd = -1;  // the terminal is gone
+        return true;
       }
       // Code page 437 bytes grow to up to three bytes of UTF-8.
       const size_t room = termkey_get_buffer_remaining(tk) / (utf8 ? 1 : 3);
-      if (room == 0) return;  // cannot happen while Decode empties the buffer
+      if (room == 0) return took;  // cannot happen while Decode empties the buffer
       const ssize_t n = ::read(fd, buf, std::min(room, sizeof buf));
       if (n > 0) {
         Push(std::string_view(buf, static_cast<size_t>(n)));
+        took = true;
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return;
+        return took;
       } else {
         fd = -1;  // readable with nothing to read: end of file, or EIO after a hang-up
-        return;
+        return true;
       }
     }
   }
@@ -219,8 +222,8 @@ std::string TerminalKeyboard::ReadKey() {
 
 int TerminalKeyboard::fd() const { return impl_->fd; }
 
-void TerminalKeyboard::Absorb() {
-  if (impl_->tk != nullptr) impl_->Absorb();
+bool TerminalKeyboard::Absorb() {
+  return impl_->tk != nullptr && impl_->Absorb();
 }
 
 int TerminalKeyboard::PendingTimeoutMs() {

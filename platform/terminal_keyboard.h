@@ -25,8 +25,9 @@ class TerminalKeyboard : public Keyboard {
   /// The descriptor to wait on; -1 when headless or once the terminal is gone.
   int fd() const;
   /// Takes the bytes the terminal holds into the decoder's buffer, so that the
-  /// descriptor polls readable again only when new keys are typed.
-  void Absorb();
+  /// descriptor polls readable again only when new keys are typed. True
+  /// when it took anything new.
+  bool Absorb();
   /// Milliseconds until a half-received sequence must be taken as it is
   /// (a lone ESC), or -1 when nothing is pending.
   int PendingTimeoutMs();
