@@ -54,7 +54,7 @@ int RunOnConsole(Console& console, const std::string& tail, const std::function<
   TerminalModes modes;
   modes.MakeRaw(console.fd);
   TerminalScreen screen(console.fd, console.utf8 ? TerminalScreen::Charset::kUtf8 : TerminalScreen::Charset::kCp437);
-  TerminalKeyboard keyboard(console.fd);
+  TerminalKeyboard keyboard(console.fd, console.utf8);
   SystemClock clock;
   PollWaiter waiter(keyboard);
   PosixShell shell(modes, console.fd);
