@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "kit/connection/port_and_exit.h"
 #include "kit/termio/output.h"
@@ -20,6 +21,19 @@ std::string PaddedName(const std::string& name) {
   const double n = std::floor(0.5 * (30.0 - 0.5 * static_cast<double>(name.size())));
   const std::string pad(n > 0 ? static_cast<size_t>(n) : 0, ' ');
   return pad + name + pad;
+}
+
+// The caller's name is the caller's own choice: its control bytes are shown
+// as glyphs, so that an escape sequence in it cannot drive the sysop's
+// terminal.
+void WriteCallerText(DoorContext& ctx, const std::string& text) {
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && static_cast<unsigned char>(text[i]) >= 32) continue;
+    if (i > start) LocalWrite(ctx, std::string_view(text).substr(start, i - start));
+    if (i < text.size()) ctx.screen.WriteGlyphs(std::string_view(text).substr(i, 1));
+    start = i + 1;
+  }
 }
 
 }  // namespace
@@ -45,7 +59,8 @@ void DoorStatusLine(DoorContext& ctx, int mode) {
     LocalWrite(ctx, "\x1b[24;69HF1=Help");
     LocalWrite(ctx,
                "\x1b[25;1H Level:          Baud:         Node:        Time Left:         Time Used:    ");
-    LocalWrite(ctx, "\x1b[24;8H" + s.UserName);
+    LocalWrite(ctx, "\x1b[24;8H");
+    WriteCallerText(ctx, s.UserName);
     LocalWrite(ctx, "\x1b[25;9H" + Number(s.SecurityLevel));
     LocalWrite(ctx, "\x1b[25;24H" + Number(s.BaudRate));
     LocalWrite(ctx, "\x1b[25;38H" + Number(s.NodeNumber));

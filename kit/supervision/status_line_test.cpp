@@ -37,6 +37,17 @@ TEST_F(StatusLineTest, UserViewShowsTheCallersDetails) {
   EXPECT_EQ(Row(25), " Level: 50       Baud: 38400   Node: 7      Time Left: -3      Time Used: 63    ");
 }
 
+TEST_F(StatusLineTest, ControlBytesInTheCallersNameCannotDriveTheSysopsScreen) {
+  door_.ctx.s.UserName = "JOE\x1b[2J\a\r";
+  door_.screen.ClearOutput();
+  EXPECT_EQ(Draw(kStatusUser), -1);
+  EXPECT_EQ(door_.screen.output().find("JOE\x1b"), std::string::npos);
+  EXPECT_EQ(door_.screen.glyph_output(), "\x1b\a\r");
+  EXPECT_EQ(door_.screen.bells(), 0);
+  EXPECT_EQ(door_.screen.At(24, 2, 13), "User: JOE\x1b[2J");
+  EXPECT_EQ(door_.screen.At(25, 2, 9), "Level: 50");
+}
+
 TEST_F(StatusLineTest, HelpViewShowsTheKeyLegend) {
   EXPECT_EQ(Draw(kStatusHelp), -1);
   EXPECT_EQ(Row(24), " F2=User Information                TAPDEK v3.02               PgDn=Time -      ");
