@@ -41,16 +41,22 @@ struct Half {
 
 void Locate(DoorContext& ctx, int row, int col) { DoorLocate(ctx, row, col); }
 
-// DoorPrintAt for text that was typed into a half.
-void PrintIn(DoorContext& ctx, const Half& half, int row, int col, std::string_view text) {
-  if (!half.from_caller) {
-    DoorPrintAt(ctx, row, col, text);
-    return;
-  }
+// DoorPrintAt for the caller's own bytes: the sysop's terminal gets them as
+// glyphs, the caller's as they are.
+void PrintCallersAt(DoorContext& ctx, int row, int col, std::string_view text) {
   Locate(ctx, row, col);
   ctx.screen.WriteGlyphs(text);
   ctx.comm.CommSend(text);
   CarrierCheck(ctx);
+}
+
+// DoorPrintAt for text that was typed into a half.
+void PrintIn(DoorContext& ctx, const Half& half, int row, int col, std::string_view text) {
+  if (half.from_caller) {
+    PrintCallersAt(ctx, row, col, text);
+  } else {
+    DoorPrintAt(ctx, row, col, text);
+  }
 }
 
 void Pad(std::string& text) {
@@ -136,7 +142,8 @@ void DrawWindow(DoorContext& ctx) {
   DoorPrintAt(ctx, 22, 1, rule);
   DoorColor(ctx, kNames, 0, 0);
   DoorPrintAt(ctx, 11, 5, " [ " + ctx.s.SysopName + " ] ");
-  DoorPrintAt(ctx, 22, 5, " [ " + ctx.s.UserName + " ] ");
+  // The caller chose that name.
+  PrintCallersAt(ctx, 22, 5, " [ " + ctx.s.UserName + " ] ");
   // The way out is the sysop's business only.
   LocalTextColor(ctx, 9, 0);
   LocalLocate(ctx, 11, 45);

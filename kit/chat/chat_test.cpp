@@ -163,7 +163,7 @@ TEST_F(ChatTest, CallersControlBytesAreShownAsGlyphsLocallyAndSentAsTheyAre) {
   RunChat();
   // Nothing the caller sent acted on the sysop's terminal: the screen was
   // not cleared and every byte sits in its cell.
-  EXPECT_EQ(screen_.glyph_output(), bomb);
+  EXPECT_THAT(screen_.glyph_output(), HasSubstr(bomb));
   EXPECT_EQ(LocalRow(1), Padded("keep"));
   EXPECT_EQ(LocalRow(kCallerRow), Padded(bomb));
   // The caller's own terminal receives them unchanged, each at its column.
@@ -183,7 +183,16 @@ TEST_F(ChatTest, EscIsTypedAndOneMoreReceivedByteIsHandled) {
   EXPECT_THAT(line_->sent(), HasSubstr("\x1b[1;3H\x1b"));
   EXPECT_THAT(line_->sent(), HasSubstr("\x1b[12;1Hq"));
   EXPECT_THAT(line_->sent(), Not(HasSubstr("~")));
-  EXPECT_EQ(screen_.glyph_output(), "q");
+  EXPECT_THAT(screen_.glyph_output(), HasSubstr("q"));
+  EXPECT_THAT(screen_.glyph_output(), Not(HasSubstr("~")));
+}
+
+TEST_F(ChatTest, CallersNameIsShownAsGlyphsLocallyAndSentAsItIs) {
+  ctx_.s.UserName = "CAT\x1b[2J";
+  Close();
+  RunChat();
+  EXPECT_EQ(LocalRow(22).substr(4, 13), " [ CAT\x1b[2J ] ");
+  EXPECT_THAT(line_->sent(), HasSubstr("\x1b[22;5H [ CAT\x1b[2J ] "));
 }
 
 TEST_F(ChatTest, AnsiOffSendsPositionsButNoColours) {

@@ -96,7 +96,7 @@ TEST_F(InputTest, EchoesCharactersToCallerFirstAndBackspaceLocallyFirst) {
   CallerAt(200, "\b");
   CallerAt(300, "\r");
   DoorInputLine(ctx_, 0, 10, 0);
-  EXPECT_THAT(log_.text, HasSubstr("R[a]L[a]L[\b \b]R[\b \b]"));
+  EXPECT_THAT(EndsLog(), HasSubstr("R[a]L[a]L[\b \b]R[\b \b]"));
 }
 
 TEST_F(InputTest, LocalByte255ShowsABlankAndGoesOutAs255) {

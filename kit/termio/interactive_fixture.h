@@ -1,69 +1,36 @@
 #pragma once
 
-// Test fixture for the interactive kit: a door on a scripted caller line and
-// a scripted local keyboard, with one log of what went to each end in order.
+// Test base for the interactive kit: a FakeDoor with a scripted caller on
+// COM1 and names for its parts, plus a few helpers for timed input.
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "kit/door_context.h"
-#include "platform/fakes/fake_clock.h"
-#include "platform/fakes/fake_keyboard.h"
-#include "platform/fakes/fake_line.h"
-#include "platform/fakes/fake_screen.h"
-#include "platform/fakes/fake_services.h"
+#include "kit/testing/fake_door.h"
 
 namespace tapdek {
 
-/// Appends "L[bytes]" / "R[bytes]" for each write to the local screen and to
-/// the caller, so a test can see which end got a piece first.
-struct EndsLog {
-  std::string text;
-};
-
-class LoggingScreen : public FakeScreen {
+/// A caller's line on which bytes can arrive right after a purge, before the
+/// next look.
+class PurgeScriptLine : public FakeLine {
  public:
-  explicit LoggingScreen(EndsLog& log) : log_(log) {}
-  void Write(std::string_view bytes) override {
-    log_.text += "L[" + std::string(bytes) + "]";
-    FakeScreen::Write(bytes);
-  }
-  void WriteGlyphs(std::string_view bytes) override {
-    log_.text += "G[" + std::string(bytes) + "]";
-    FakeScreen::WriteGlyphs(bytes);
-  }
-
- private:
-  EndsLog& log_;
-};
-
-class LoggingLine : public FakeLine {
- public:
-  LoggingLine(FakeClock& clock, EndsLog& log) : FakeLine(clock), log_(log) {}
-  bool Send(std::string_view bytes) override {
-    log_.text += "R[" + std::string(bytes) + "]";
-    return FakeLine::Send(bytes);
-  }
+  using FakeLine::FakeLine;
   void PurgeInput() override {
     FakeLine::PurgeInput();
-    // Bytes that arrive right after a purge, before the next look.
     if (!after_purge.empty()) Feed(std::exchange(after_purge, {}));
   }
   std::string after_purge;
-
- private:
-  EndsLog& log_;
 };
 
 class InteractiveTest : public ::testing::Test {
  protected:
   InteractiveTest() {
-    line_ = opener_.Add("COM1", std::make_unique<LoggingLine>(clock_, log_));
-    waiter_.Watch(line_);
-    waiter_.Watch(&keyboard_);
+    door_.AddLine("COM1", caller_line_);
+    waiter_.Watch(&caller_line_);
     DoorState& s = ctx_.s;
     s.ComPort = 1;
     s.AnsiOn = 1;
@@ -81,8 +48,6 @@ class InteractiveTest : public ::testing::Test {
 
   /// Local mode: no line, nothing ever arrives or goes out.
   void GoLocal() {
-    // Port 0 leaves the scripted line unused (closing it would free it while
-    // the waiter still watches it).
     int word = 0;
     ctx_.comm.CommOpen(0, word, 8, 0, 1, 0, 0, 0);
     ctx_.s.ComPort = 0;
@@ -99,16 +64,22 @@ class InteractiveTest : public ::testing::Test {
     return view;
   }
 
-  EndsLog log_;
-  FakeClock clock_;
-  FakeWaiter waiter_{clock_};
-  FakeKeyboard keyboard_{clock_};
-  LoggingScreen screen_{log_};
-  FakeShell shell_;
-  FakeFileSystem files_;
-  FakeLineOpener opener_;
-  LoggingLine* line_ = nullptr;
-  DoorContext ctx_{DoorServices{screen_, keyboard_, clock_, waiter_, shell_, files_, opener_}, ""};
+  /// Both ends' writes in order, each as "L[bytes]" (local) or "R[bytes]"
+  /// (to the caller), so a test can see which end got a piece first.
+  std::string EndsLog() const {
+    std::string text;
+    for (const std::string& entry : door_.log) text += entry.substr(0, 1) + "[" + entry.substr(1) + "]";
+    return text;
+  }
+
+  FakeDoor door_;
+  PurgeScriptLine caller_line_{door_.clock};
+  PurgeScriptLine* const line_ = &caller_line_;
+  DoorContext& ctx_ = door_.ctx;
+  FakeScreen& screen_ = door_.screen;
+  FakeKeyboard& keyboard_ = door_.keyboard;
+  FakeClock& clock_ = door_.clock;
+  FakeWaiter& waiter_ = door_.waiter;
 };
 
 }  // namespace tapdek

@@ -116,7 +116,7 @@ TEST_F(PromptsTest, PauseAnsiErasesAndGivesBackTheColours) {
   EXPECT_EQ(line_->sent(),
             "\x1b[23;26H" + kAnsiPause + "k\x1b[23;26H" + std::string(29, ' ') + "\x1b[0m\x1b[1;33m\x1b[44m");
   EXPECT_EQ(screen_.At(23, 25, 31), "#" + std::string(29, ' ') + "#");
-  EXPECT_THAT(log_.text, HasSubstr("L[\x1b[0m\x1b[1;33m\x1b[44m]R[\x1b[0m\x1b[1;33m\x1b[44m]"));
+  EXPECT_THAT(EndsLog(), HasSubstr("L[\x1b[0m\x1b[1;33m\x1b[44m]R[\x1b[0m\x1b[1;33m\x1b[44m]"));
 }
 
 TEST_F(PromptsTest, PausePlainWaitsForAPrintableKeyOrEnter) {
