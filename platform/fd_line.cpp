@@ -76,7 +76,7 @@ void FdLine::MakeTerminalsRaw() {
   }
 }
 
-bool FdLine::Absorb() {
+bool FdLine::Take() {
   if (gone()) return false;
   bool took = false;
   char chunk[4096];
@@ -116,23 +116,37 @@ bool FdLine::Absorb() {
   return took;
 }
 
+bool FdLine::Absorb() {
+  bool news = Take();
+  if (!gone() && HangupReceived()) {
+    MarkGone();  // a SIGHUP taken outside the waiter's ppoll leaves nothing pending
+    news = true;
+  }
+  news = news || unseen_;
+  unseen_ = false;
+  return news;
+}
+
 bool FdLine::CarrierDetect() {
   if (gone()) return false;
   if (HangupReceived()) {
     MarkGone();
     return false;
   }
-  Absorb();
+  // Bytes taken here are not shown to the loop: news for its next wait.
+  if (Take()) unseen_ = true;
   return !gone();
 }
 
 bool FdLine::ByteWaiting() {
-  Absorb();
+  const bool news = Take();
+  // The answer shows the loop every byte there is; only a loss stays unseen.
+  unseen_ = gone() && (unseen_ || news);
   return !input_.empty();
 }
 
 int FdLine::ReadByte() {
-  Absorb();
+  if (Take()) unseen_ = true;
   if (input_.empty()) return -1;
   const int byte = static_cast<unsigned char>(input_.front());
   input_.pop_front();
@@ -147,7 +161,8 @@ size_t FdLine::TakeBuffered(char* out, size_t max) {
 }
 
 void FdLine::PurgeInput() {
-  Absorb();
+  const bool news = Take();
+  unseen_ = gone() && (unseen_ || news);
   input_.clear();
 }
 
@@ -173,6 +188,9 @@ bool FdLine::Send(std::string_view bytes) {
       MarkGone();
       break;
     }
+    // A door asked to end must not sit out a stalled caller first; the
+    // waiter ends it at the next wait.
+    if (TerminationRequested()) break;
     const char* data = bytes.data() + done;
     const size_t left = bytes.size() - done;
     const ssize_t n = write_is_socket_ ? send(write_fd_, data, left, MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -227,6 +245,7 @@ void FdLine::Close() {
     if (write_fd_ != read_fd_) close(write_fd_);
   }
   closed_ = true;
+  unseen_ = false;
   input_.clear();
 }
 

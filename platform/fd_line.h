@@ -58,11 +58,16 @@ class FdLine : public Line {
   /// flags `cflag_off` cleared; false when fd is not a terminal.
   bool SaveMode(int fd, tcflag_t cflag_off = 0);
   bool gone() const { return gone_ || closed_; }
-  void MarkGone() { gone_ = true; }
+  /// Callers may fold a loss into another answer (no byte waiting), so it is
+  /// news for the next wait too.
+  void MarkGone() { gone_ = unseen_ = true; }
   int read_fd() const { return read_fd_; }
   int write_fd() const { return write_fd_; }
 
  private:
+  // Reads what the kernel holds into input_; true when it took bytes or found
+  // the caller gone.
+  bool Take();
   struct SavedMode {
     int fd;
     termios mode;
@@ -74,6 +79,9 @@ class FdLine : public Line {
   bool write_is_socket_ = false;
   bool gone_ = false;
   bool closed_ = false;
+  // News taken in by a call that did not show it to the loop (bytes taken by
+  // a carrier look, a loss); the next Absorb reports it.
+  bool unseen_ = false;
   std::deque<char> input_;
   SavedMode saved_[2] = {};
   int saved_count_ = 0;

@@ -1,13 +1,17 @@
 #include "platform/poll_waiter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -15,6 +19,8 @@
 
 #include "platform/line.h"
 #include "platform/signals.h"
+#include "platform/stream_line.h"
+#include "platform/telnet_line.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_modes.h"
 
@@ -137,6 +143,66 @@ TEST_F(PollWaiterTest, HalfTypedSequenceShortensTheWait) {
   EXPECT_EQ(keyboard.ReadKey(), "\x1b");
 }
 
+// Input or a loss that a call other than the loop's own look took in (a
+// carrier look, a byte look that found the caller gone) must still end the
+// next wait at once, and only that one.
+TEST_F(PollWaiterTest, NewsTakenInBeyondTheLoopsLookEndsTheNextWait) {
+  using Open = std::unique_ptr<Line> (*)(int, std::string&);
+  struct Case {
+    const char* name;
+    Open open;
+    bool hang_up;  // else the caller sends a byte
+    std::function<void(Line&)> look;
+  };
+  const Case cases[] = {
+      {"fd, byte taken by a carrier look", OpenFdLine, false, [](Line& l) { l.CarrierDetect(); }},
+      {"telnet, byte taken by a carrier look", OpenTelnetFd, false, [](Line& l) { l.CarrierDetect(); }},
+      {"telnet, byte taken by a send", OpenTelnetFd, false, [](Line& l) { l.Send("x"); }},
+      {"fd, loss found by a byte look", OpenFdLine, true, [](Line& l) { l.ByteWaiting(); }},
+      {"telnet, loss found by a byte look", OpenTelnetFd, true, [](Line& l) { l.ByteWaiting(); }},
+  };
+  TerminalKeyboard keyboard(-1);
+  PollWaiter waiter(keyboard);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    std::string error;
+    std::unique_ptr<Line> line = c.open(sv[0], error);
+    ASSERT_NE(line, nullptr) << error;
+    EXPECT_FALSE(line->ByteWaiting());
+    if (c.hang_up) {
+      close(sv[1]);
+      sv[1] = -1;
+    } else {
+      ASSERT_EQ(write(sv[1], "b", 1), 1);
+    }
+    pollfd p{sv[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    c.look(*line);
+    EXPECT_LT(TimeWait(waiter, line.get(), 5000, [] {}), 1000);
+    if (c.hang_up) {
+      EXPECT_FALSE(line->CarrierDetect());
+    } else {
+      EXPECT_EQ(line->ReadByte(), 'b');
+    }
+    EXPECT_GE(TimeWait(waiter, line.get(), 200, [] {}), 190);  // news once, no spin
+    line->Close();
+    if (sv[1] >= 0) close(sv[1]);
+  }
+}
+
+TEST_F(PollWaiterTest, EscapeCompletedByTheWaitEndsIt) {
+  TerminalKeyboard keyboard(slave_);
+  PollWaiter waiter(keyboard);
+  ASSERT_EQ(write(master_, "\x1b", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(keyboard.PeekKey(), 0);  // half a sequence, until its wait runs out
+  std::this_thread::sleep_for(std::chrono::milliseconds(keyboard.PendingTimeoutMs() + 20));
+  EXPECT_LT(TimeWait(waiter, nullptr, 5000, [] {}), 1000);
+  EXPECT_EQ(keyboard.ReadKey(), "\x1b");
+}
+
 // In a child process, so that the termination flag and the handlers do not
 // outlive the test.
 int ChildWait(bool raise_first) {
@@ -167,6 +233,32 @@ int ChildWait(bool raise_first) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A SIGHUP that came while the loop was busy, not inside the wait, leaves no
+// signal pending to end it: the line still reports it as news.
+TEST(PollWaiterSignalTest, HangupTakenBeforeTheWaitEndsIt) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) _exit(10);
+    std::string error;
+    auto line = OpenFdLine(sv[0], error);
+    if (!line || !line->CarrierDetect()) _exit(11);
+    InstallSignalHandlers();
+    raise(SIGHUP);
+    TerminalKeyboard keyboard(-1);
+    PollWaiter waiter(keyboard);
+    const int64_t start = Ms();
+    waiter.Wait(line.get(), 5000);
+    if (Ms() - start > 1000) _exit(12);
+    if (line->CarrierDetect()) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PollWaiterSignalTest, TerminationSignalEndsTheWait) {

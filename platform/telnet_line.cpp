@@ -59,12 +59,14 @@ class TelnetLine : public Line {
   bool CarrierDetect() override { return !closed_ && !failed_ && raw_.CarrierDetect(); }
 
   bool ByteWaiting() override {
-    Absorb();
+    const bool news = Take();
+    // The answer shows the loop every byte there is; only a loss stays unseen.
+    unseen_ = Lost() && (unseen_ || news);
     return !input_.empty();
   }
 
   int ReadByte() override {
-    Absorb();
+    if (Take()) unseen_ = true;
     if (input_.empty()) return -1;
     const int byte = static_cast<unsigned char>(input_.front());
     input_.pop_front();
@@ -72,7 +74,8 @@ class TelnetLine : public Line {
   }
 
   void PurgeInput() override {
-    Absorb();
+    const bool news = Take();
+    unseen_ = Lost() && (unseen_ || news);
     input_.clear();
   }
 
@@ -88,14 +91,9 @@ class TelnetLine : public Line {
   }
 
   bool Absorb() override {
-    if (closed_) return false;
-    const bool took = raw_.Absorb();
-    char chunk[4096];
-    size_t n;
-    while ((n = raw_.TakeBuffered(chunk, sizeof chunk)) > 0) telnet_recv(telnet_.get(), chunk, n);
-    // Answers to the caller's negotiation.
-    if (!out_.empty()) Flush();
-    return took;
+    const bool news = Take() || unseen_;
+    unseen_ = false;
+    return news;
   }
 
   int PollFd() const override { return closed_ || failed_ ? -1 : raw_.PollFd(); }
@@ -135,6 +133,22 @@ class TelnetLine : public Line {
     }
   }
 
+  // Decodes what the socket holds (and what a carrier look took from it
+  // without decoding); true when that brought bytes or the loss.
+  bool Take() {
+    if (closed_) return false;
+    const bool was_lost = Lost();
+    bool took = raw_.Absorb();
+    char chunk[4096];
+    size_t n;
+    while ((n = raw_.TakeBuffered(chunk, sizeof chunk)) > 0) telnet_recv(telnet_.get(), chunk, n);
+    // Answers to the caller's negotiation.
+    if (!out_.empty()) Flush();
+    return took || (!was_lost && Lost());
+  }
+
+  bool Lost() const { return closed_ || failed_ || raw_.PollFd() < 0; }
+
   bool Flush() {
     if (out_.empty()) return !failed_;
     std::string bytes;
@@ -148,6 +162,7 @@ class TelnetLine : public Line {
   std::string out_;  // encoded bytes not yet handed to the socket
   bool after_cr_ = false;
   bool failed_ = false;
+  bool unseen_ = false;  // news a call took in without showing it to the loop
   bool closed_ = false;
 };
 

@@ -104,7 +104,16 @@ struct TerminalKeyboard::Impl {
     if (tk != nullptr) termkey_destroy(tk);
   }
 
+  // True when it read bytes, found the terminal gone, or completed a key (a
+  // lone ESC whose wait ran out): news that must end a wait.
   bool Absorb() {
+    const size_t before = keys.size();
+    const bool took = ReadTerminal();
+    Decode();  // also once the terminal is gone
+    return took || keys.size() > before;
+  }
+
+  bool ReadTerminal() {
     if (fd < 0) return false;
     bool took = false;
     char buf[1024];
