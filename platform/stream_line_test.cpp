@@ -201,6 +201,42 @@ TEST(StreamLineSignals, StdioOnOneTerminalIsRawAndPutBack) {
             0);
 }
 
+// SIGTERM while the caller has stopped reading: the send gives up at once
+// instead of sitting out the stall time, so the door ends promptly.
+TEST(StreamLineSignals, TerminationEndsASendToAStalledCaller) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) _exit(40);
+    std::string error;
+    auto line = OpenFdLine(sv[0], error);
+    if (!line) _exit(41);
+    InstallSignalHandlers();
+    if (write(ready[1], "r", 1) != 1) _exit(42);
+    const std::string lots(8 << 20, 'x');  // far more than the socket holds
+    if (line->Send(lots)) _exit(43);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  usleep(200'000);  // into the stalled send
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(50'000);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the send still waited 5 s after SIGTERM";
+    return;
+  }
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(StreamLineErrors, DescriptorThatIsNotOpen) {
   std::string error;
   EXPECT_EQ(OpenFdLine(987, error), nullptr);
