@@ -1,6 +1,7 @@
 #include "platform/terminal_screen.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -197,10 +198,16 @@ struct TerminalScreen::Impl {
   }
 
   void Flush() {
-    if (fd < 0 || !fd_ok) {
+    if (fd < 0 || !fd_ok || out.empty()) {
       out.clear();
       return;
     }
+    // The terminal is the door's to wait on only so long: a sysop's window
+    // that stops reading (Scroll Lock, a dead session) must not hold up the
+    // caller, so writes never block, and a terminal that stalled once is not
+    // waited for again until it takes a whole write.
+    const int flags = fcntl(fd, F_GETFL);
+    const bool toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
     size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
@@ -210,18 +217,21 @@ struct TerminalScreen::Impl {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, kWriteStallMs) <= 0) break;  // drop the rest, try again next time
+        if (stalled || ::poll(&p, 1, kWriteStallMs) <= 0) break;  // drop the rest, try again next time
       } else {
         fd_ok = false;  // the sysop's terminal is gone; the model carries on
         break;
       }
     }
+    stalled = done < out.size();
+    if (toggled) fcntl(fd, F_SETFL, flags);
     out.clear();
   }
 
   int fd;
   Charset charset;
   bool fd_ok = true;
+  bool stalled = false;
   VTerm* vt;
   VTermScreen* screen;
   VTermState* state;

@@ -1,6 +1,9 @@
 #include "platform/terminal_screen.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -149,6 +152,33 @@ TEST_F(TerminalScreenTest, AGoneTerminalLeavesTheModelWorking) {
   TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
   headless.Write("\x1b[4;4H");
   EXPECT_EQ(Cursor(headless), std::make_pair(4, 4));
+}
+
+// The sysop's terminal stops reading (Scroll Lock, a dead session) with its
+// descriptor blocking as the door opens it: the door writes on, dropping what
+// does not fit, waiting for the terminal once and not on every write.
+TEST(TerminalScreenStallTest, ATerminalThatStopsReadingDoesNotHoldUpTheDoor) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    TerminalScreen s(slave, TerminalScreen::Charset::kUtf8);
+    const std::string screenful(2000, 'x');
+    for (int i = 0; i < 100; ++i) s.Write(screenful);
+    _exit((fcntl(slave, F_GETFL) & O_NONBLOCK) ? 1 : 0);  // the descriptor is left as it was
+  }
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(50'000);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the writes still waited after 5 s";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  close(master);
+  close(slave);
 }
 
 }  // namespace
