@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "door/keyboard_scene.h"
@@ -101,6 +105,30 @@ class TryItTest : public ::testing::Test {
 
   bool TempIsEmpty() const { return fs::is_empty(tmp_); }
 
+  // Clock ticks of CPU the command has used (user and system).
+  long CpuTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+  }
+
+  // Lowers the running command's descriptor limit to its lowest free
+  // descriptor, the one a new call would take.
+  bool UseUpDescriptors() {
+    std::set<int> open;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd"))
+      open.insert(std::stoi(entry.path().filename().string()));
+    rlim_t lowest_free = 0;
+    while (open.count(static_cast<int>(lowest_free))) ++lowest_free;
+    const rlimit limit{lowest_free, lowest_free};
+    return prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) == 0;
+  }
+
   fs::path tmp_;
   pid_t pid_ = -1;
   int out_ = -1;
@@ -156,6 +184,19 @@ TEST_F(TryItTest, StopEndsRunningDoorsAndLeavesNoFolder) {
   EXPECT_TRUE(TempIsEmpty());
   // The port is closed.
   EXPECT_LT(TelnetCaller::Connect(port_).fd(), 0);
+}
+
+// No descriptor free for a call: the queued call keeps the port readable,
+// and the command must pause instead of running hot, and still stop when told.
+TEST_F(TryItTest, ACallThatCannotBeTakenForWantOfDescriptorsDoesNotSpin) {
+  ASSERT_TRUE(UseUpDescriptors());
+  TelnetCaller caller = TelnetCaller::Connect(port_);
+  ASSERT_GE(caller.fd(), 0);
+  usleep(100'000);
+  const long before = CpuTicks();
+  usleep(1'000'000);
+  EXPECT_LT(CpuTicks() - before, sysconf(_SC_CLK_TCK) / 5) << "a second of waiting burnt the CPU";
+  EXPECT_EQ(StopTryIt(5000), 0) << output_;
 }
 
 }  // namespace

@@ -181,7 +181,13 @@ class TryIt {
       // between the checks above and the wait.
       const int ready = ppoll(&p, 1, nullptr, &wait_mask_);
       if (g_child) Reap(false);
-      if (ready > 0 && (p.revents & POLLIN)) Accept();
+      if (ready > 0 && (p.revents & POLLIN) && !Accept()) {
+        // The call stays queued and the port readable: pause rather than
+        // spin until a door ends and gives its descriptors back.
+        const timespec pause{1, 0};
+        ppoll(nullptr, 0, &pause, &wait_mask_);
+        if (g_child) Reap(false);
+      }
     }
     Stop();
     return 0;
@@ -217,11 +223,12 @@ class TryIt {
     return 0;
   }
 
-  void Accept() {
+  // False when no descriptor or memory was free to take the call.
+  bool Accept() {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-    if (fd < 0) return;  // the caller left already, or no descriptor was free
+    if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     char host[INET6_ADDRSTRLEN] = "?";
     int peer_port = 0;
     if (peer.ss_family == AF_INET) {
@@ -237,7 +244,7 @@ class TryIt {
       (void)!send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
       close(fd);
       Say("call " + std::to_string(number) + " from " + from + " turned away: every node is busy");
-      return;
+      return true;
     }
     std::string error;
     fs::path folder;
@@ -246,13 +253,14 @@ class TryIt {
       if (!folder.empty()) fs::remove_all(folder, ec_);
       Say("call " + std::to_string(number) + " from " + from + " on node " + std::to_string(node) +
           ": the door could not be started: " + error);
-      return;
+      return true;
     }
     close(fd);  // the door holds the call now
     const pid_t pid = last_pid_;
     calls_[pid] = Call{number, node, folder, std::chrono::steady_clock::now()};
     Say("call " + std::to_string(number) + " from " + from + " on node " + std::to_string(node) +
         ": door started (pid " + std::to_string(pid) + ", folder " + folder.string() + ")");
+    return true;
   }
 
   bool Start(int fd, int node, fs::path& folder, std::string& error) {
