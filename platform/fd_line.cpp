@@ -76,11 +76,31 @@ void FdLine::MakeTerminalsRaw() {
   }
 }
 
+void FdLine::Keep(const char* bytes, size_t n) {
+  // A flooding caller cannot grow the buffer: what does not fit is dropped.
+  const size_t room = kInputCap - input_.size();
+  input_.insert(input_.end(), bytes, bytes + (n < room ? n : room));
+}
+
 bool FdLine::Take() {
   if (gone()) return false;
   bool took = false;
   char chunk[4096];
   for (int pass = 0; pass < kMaxReadsPerAbsorb; ++pass) {
+    // A socket is read with MSG_DONTWAIT straight away: the carrier is looked
+    // at before every send, and one system call a look is what a call costs.
+    if (read_is_socket_) {
+      const ssize_t n = recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) {
+        Keep(chunk, static_cast<size_t>(n));
+        took = true;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return took;
+      MarkGone();  // end of file or a reset: the caller is gone
+      return true;
+    }
     pollfd p{read_fd_, POLLIN, 0};
     const int ready = poll(&p, 1, 0);
     if (ready < 0) {
@@ -101,9 +121,7 @@ bool FdLine::Take() {
     const ssize_t n = read_is_socket_ ? recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT)
                                       : read(read_fd_, chunk, sizeof chunk);
     if (n > 0) {
-      const size_t room = kInputCap - input_.size();
-      const size_t keep = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
-      input_.insert(input_.end(), chunk, chunk + keep);
+      Keep(chunk, static_cast<size_t>(n));
       took = true;
       continue;
     }

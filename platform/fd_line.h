@@ -68,6 +68,7 @@ class FdLine : public Line {
   // Reads what the kernel holds into input_; true when it took bytes or found
   // the caller gone.
   bool Take();
+  void Keep(const char* bytes, size_t n);
   struct SavedMode {
     int fd;
     termios mode;
