@@ -18,7 +18,14 @@ constexpr char kBottomRight = static_cast<char>(217);
 
 // Real to whole number as the kit always converted them: to the nearest, a
 // half going to the even neighbour (the default rounding mode).
-int Whole(float value) { return static_cast<int>(std::nearbyint(value)); }
+// Values beyond the kit's 16-bit integers (or not numbers at all) are held to
+// that range, so that no conversion overflows.
+int Whole(float value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(std::clamp(std::nearbyint(value), -32768.0f, 32767.0f));
+}
+
+constexpr float kMaxHeight = 32767.0f;
 
 void Locate(DoorContext& ctx, int row, int col) { DoorLocate(ctx, row, col); }
 
@@ -27,6 +34,8 @@ void Locate(DoorContext& ctx, int row, int col) { DoorLocate(ctx, row, col); }
 void DrawBox(DoorContext& ctx, int top, int left, int first_color, int second_color, float height, float width) {
   // A negative width draws as width 0 rather than failing on a negative count.
   const int w = std::max(0, Whole(width));
+  if (!std::isfinite(height)) height = std::isnan(height) ? 0.0f : std::copysign(kMaxHeight, height);
+  height = std::clamp(height, -kMaxHeight, kMaxHeight);
   const std::string across(w, kHorizontal);
   Locate(ctx, top, left);
   DoorColor(ctx, first_color, 0, 0);

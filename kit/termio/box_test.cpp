@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "kit/termio/interactive_fixture.h"
@@ -59,6 +60,18 @@ TEST_F(BoxTest, HeightZeroDrawsOnlyTheEdges) {
   EXPECT_EQ(screen_.At(5, 20, 6), Top(4));
   EXPECT_EQ(screen_.At(6, 20, 6), Bottom(4));
   EXPECT_EQ(screen_.At(7, 20, 6), "......");
+}
+
+// Sizes no door means (not a number, far beyond the screen) must not make a
+// conversion overflow; the box is drawn with what fits the kit's integers.
+TEST_F(BoxTest, SizesBeyondAnyScreenAreHeldToTheKitsRange) {
+  DrawBox(ctx_, 5, 20, 11, 3, std::nanf(""), std::nanf(""));
+  EXPECT_EQ(screen_.At(5, 20, 3), Top(0) + ".");
+  EXPECT_EQ(screen_.At(6, 20, 3), Bottom(0) + ".");
+  line_->ClearSent();
+  DrawBox(ctx_, 1, 1, 11, 3, 0.0f, 1e30f);
+  EXPECT_GT(line_->sent().size(), 2 * 32767u);
+  EXPECT_LT(line_->sent().size(), 3 * 32767u + 200u);
 }
 
 TEST_F(BoxTest, WidthZeroPutsTheEdgesSideBySide) {
