@@ -7,7 +7,7 @@
 
 namespace tapdek {
 
-/// Turns a line specification into an open line. Specifications:
+/// Turns the name of a line into an open line. The forms:
 ///   a device path (/dev/ttyS0)   a tty, programmed with termios
 ///   stdio                         standard input and output
 ///   fd:N                          an inherited descriptor
@@ -17,7 +17,7 @@ class LineOpener {
  public:
   virtual ~LineOpener() = default;
 
-  /// The specification for COM port n (1-based): the setting TAPDEK_COMn,
+  /// The name of the line of COM port n (1-based): the setting TAPDEK_COMn,
   /// or /dev/ttyS(n-1) when it is unset.
   virtual std::string SpecForPort(int com_port) = 0;
 

@@ -45,7 +45,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> files_;
 };
 
-/// Hands out lines that the test made, by specification; COM n is "COMn".
+/// Hands out lines that the test made, by name; COM n is "COMn".
 class FakeLineOpener : public LineOpener {
  public:
   /// The opener takes the line; the test keeps the pointer it gets back.
