@@ -21,7 +21,7 @@ class ForcingOpener : public FakeLineOpener {
 
 class CommTest : public ::testing::Test {
  protected:
-  FakeLine* AddLine(const std::string& spec) { return opener_.Add(spec, std::make_unique<FakeLine>(clock_)); }
+  FakeLine* AddLine(const std::string& line_name) { return opener_.Add(line_name, std::make_unique<FakeLine>(clock_)); }
   int OpenFossil(int port, int32_t speed, int flow = 0) {
     int word = 0;
     comm_.CommOpen(port, word, 8, 0, 1, speed, flow, 1);

@@ -2,18 +2,18 @@
 
 namespace tapdek {
 
-std::string FossilDriver::SpecFor(int port_index) {
+std::string FossilDriver::LineFor(int port_index) {
   std::string forced = opener_.ForcedLine();
   if (!forced.empty()) return forced;
   if (!override_.empty()) return override_;
-  return opener_.SpecForPort(port_index + 1);
+  return opener_.LineForPort(port_index + 1);
 }
 
 uint16_t FossilDriver::Init(int port_index) {
   if (Opened(port_index)) return kSignature;
   Deinit(port_);
   std::string error;
-  line_ = opener_.Open(SpecFor(port_index), error);
+  line_ = opener_.Open(LineFor(port_index), error);
   if (!line_) {
     error_ = error;
     port_ = -1;
@@ -76,7 +76,7 @@ void FossilDriver::Deinit(int port_index) {
 void FossilDriver::OpenDirect(int port_index, const LineSettings& settings) {
   Deinit(port_);
   std::string error;
-  line_ = opener_.Open(SpecFor(port_index), error);
+  line_ = opener_.Open(LineFor(port_index), error);
   if (!line_) {
     error_ = error;
     port_ = -1;

@@ -25,7 +25,7 @@ class FossilDriver {
 
   /// Which line stands for the ports; empty means each port's own setting.
   /// The opener's ForcedLine, when set, wins over it.
-  void SetLineOverride(std::string spec) { override_ = std::move(spec); }
+  void SetLineOverride(std::string line_name) { override_ = std::move(line_name); }
 
   /// 04h: initialise. 0x1954 when the port's line could be opened, else 0
   /// (the reason is kept in last_error()).
@@ -60,7 +60,7 @@ class FossilDriver {
 
  private:
   bool Opened(int port_index) const { return line_ && port_ >= 0 && port_index == port_; }
-  std::string SpecFor(int port_index);
+  std::string LineFor(int port_index);
 
   LineOpener& opener_;
   std::string override_;

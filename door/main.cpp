@@ -1,4 +1,4 @@
-// The program a BBS starts for one caller: `tapdek N [--line=SPEC]`.
+// The program a BBS starts for one caller: `tapdek N [--line=LINE]`.
 
 #include <cstdio>
 #include <cstring>
@@ -9,9 +9,9 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tapdek NODE [--line=SPEC]\n"
+    "usage: tapdek NODE [--line=LINE]\n"
     "  NODE         the node number (0 or none: local mode)\n"
-    "  --line=SPEC  the caller's line for every port: stdio, fd:N,\n"
+    "  --line=LINE  the caller's line for every port: stdio, fd:N,\n"
     "               telnet-fd:N, tcp:127.0.0.1:PORT or a device path\n"
     "               (as the setting TAPDEK_LINE)\n"
     "Run it in the folder that holds TAPDEK.CFG.\n";

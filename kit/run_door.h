@@ -10,7 +10,7 @@ namespace tapdek {
 /// the door runs) as local screen and keyboard, the lines named by the
 /// TAPDEK_COMn / TAPDEK_LINE settings, the system clock, the files as DOS
 /// found them and the sysop's shell. The arguments form the command tail,
-/// except --line=SPEC, which names the caller's line for every port (as
+/// except --line=LINE, which names the caller's line for every port (as
 /// TAPDEK_LINE does). The body normally ends through DoorExit.
 /// Returns the exit code: DoorExit's (0), 2 after a fatal error (reported on
 /// standard error after the program's name), 128 + the signal when a

@@ -19,7 +19,7 @@ class LineOpener {
 
   /// The name of the line of COM port n (1-based): the setting TAPDEK_COMn,
   /// or /dev/ttyS(n-1) when it is unset.
-  virtual std::string SpecForPort(int com_port) = 0;
+  virtual std::string LineForPort(int com_port) = 0;
 
   /// The line that stands for every port whatever the drop file says (the
   /// setting TAPDEK_LINE, for BBS packages that run doors on stdio), or "".
@@ -27,7 +27,7 @@ class LineOpener {
 
   /// Opens a line. On failure returns nullptr and sets error to a sentence
   /// that names the line and the reason.
-  virtual std::unique_ptr<Line> Open(const std::string& spec, std::string& error) = 0;
+  virtual std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) = 0;
 };
 
 }  // namespace tapdek

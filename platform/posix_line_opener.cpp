@@ -32,30 +32,30 @@ bool ParseFd(std::string_view text, int& fd) {
 
 }  // namespace
 
-std::string PosixLineOpener::SpecForPort(int com_port) {
+std::string PosixLineOpener::LineForPort(int com_port) {
   if (com_port >= 1 && com_port <= kMaxEnvPort) {
-    std::string spec = Env("TAPDEK_COM" + std::to_string(com_port));
-    if (!spec.empty()) return spec;
+    std::string line_name = Env("TAPDEK_COM" + std::to_string(com_port));
+    if (!line_name.empty()) return line_name;
   }
   return "/dev/ttyS" + std::to_string(com_port - 1);
 }
 
 std::string PosixLineOpener::ForcedLine() { return Env("TAPDEK_LINE"); }
 
-std::unique_ptr<Line> PosixLineOpener::Open(const std::string& spec, std::string& error) {
-  const std::string_view view(spec);
-  if (spec == "stdio") return OpenStdioLine(error);
+std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::string& error) {
+  const std::string_view view(line_name);
+  if (line_name == "stdio") return OpenStdioLine(error);
   for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
     if (!view.starts_with(prefix)) continue;
     int fd = -1;
     if (!ParseFd(view.substr(prefix.size()), fd)) {
-      error = "COM line " + spec + ": not a descriptor number";
+      error = "COM line " + line_name + ": not a descriptor number";
       return nullptr;
     }
     return prefix == "fd:" ? OpenFdLine(fd, error) : OpenTelnetFd(fd, error);
   }
-  if (view.starts_with("tcp:")) return OpenLoopbackTcp(spec.substr(4), error);
-  return OpenSerialLine(spec, error);
+  if (view.starts_with("tcp:")) return OpenLoopbackTcp(line_name.substr(4), error);
+  return OpenSerialLine(line_name, error);
 }
 
 bool AnyLineIsStdio() {

@@ -8,9 +8,9 @@ namespace tapdek {
 /// the line that stands for every port.
 class PosixLineOpener : public LineOpener {
  public:
-  std::string SpecForPort(int com_port) override;
+  std::string LineForPort(int com_port) override;
   std::string ForcedLine() override;
-  std::unique_ptr<Line> Open(const std::string& spec, std::string& error) override;
+  std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) override;
 };
 
 /// True when TAPDEK_LINE or any TAPDEK_COMn (1 to 9) names stdio.

@@ -40,15 +40,15 @@ class PosixLineOpenerTest : public ::testing::Test {
   std::vector<std::optional<std::string>> saved_;
 };
 
-TEST_F(PosixLineOpenerTest, PortSpecsComeFromTheEnvironment) {
-  EXPECT_EQ(opener_.SpecForPort(1), "/dev/ttyS0");
-  EXPECT_EQ(opener_.SpecForPort(4), "/dev/ttyS3");
+TEST_F(PosixLineOpenerTest, PortLinesComeFromTheEnvironment) {
+  EXPECT_EQ(opener_.LineForPort(1), "/dev/ttyS0");
+  EXPECT_EQ(opener_.LineForPort(4), "/dev/ttyS3");
   setenv("TAPDEK_COM2", "fd:5", 1);
   setenv("TAPDEK_COM9", "/dev/ttyUSB0", 1);
   setenv("TAPDEK_COM3", "", 1);  // set but empty: as if unset
-  EXPECT_EQ(opener_.SpecForPort(2), "fd:5");
-  EXPECT_EQ(opener_.SpecForPort(9), "/dev/ttyUSB0");
-  EXPECT_EQ(opener_.SpecForPort(3), "/dev/ttyS2");
+  EXPECT_EQ(opener_.LineForPort(2), "fd:5");
+  EXPECT_EQ(opener_.LineForPort(9), "/dev/ttyUSB0");
+  EXPECT_EQ(opener_.LineForPort(3), "/dev/ttyS2");
   EXPECT_EQ(opener_.ForcedLine(), "");
   setenv("TAPDEK_LINE", "stdio", 1);
   EXPECT_EQ(opener_.ForcedLine(), "stdio");
@@ -65,7 +65,7 @@ TEST_F(PosixLineOpenerTest, AnyLineIsStdio) {
   EXPECT_TRUE(AnyLineIsStdio());
 }
 
-TEST_F(PosixLineOpenerTest, BadSpecsNameTheLine) {
+TEST_F(PosixLineOpenerTest, BadLineNamesNameTheLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"fd:x", "COM line fd:x: not a descriptor number"},
       {"fd:", "COM line fd:: not a descriptor number"},
@@ -78,15 +78,15 @@ TEST_F(PosixLineOpenerTest, BadSpecsNameTheLine) {
       {"/nonexistent/ttyS0", "COM line /nonexistent/ttyS0: No such file or directory"},
       {"", "COM line : No such file or directory"},
   };
-  for (const auto& [spec, message] : cases) {
-    SCOPED_TRACE(spec);
+  for (const auto& [line_name, message] : cases) {
+    SCOPED_TRACE(line_name);
     std::string error;
-    EXPECT_EQ(opener_.Open(spec, error), nullptr);
+    EXPECT_EQ(opener_.Open(line_name, error), nullptr);
     EXPECT_EQ(error, message);
   }
 }
 
-TEST_F(PosixLineOpenerTest, FdSpecOpensTheInheritedDescriptor) {
+TEST_F(PosixLineOpenerTest, FdLineOpensTheInheritedDescriptor) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   std::string error;

@@ -307,7 +307,7 @@ TEST(DropFilesTest, Door32CommTypeAndEmulation) {
     Lines lines = With(With(kDoor32, 1, c.type), 2, c.handle);
     ExpectBothEndings("DOOR32.SYS", ReadDoor32, lines, [&](Door& d) {
       EXPECT_EQ(d.ctx.s.ComPort, c.com_port);
-      EXPECT_EQ(d.OpenedLine(), c.line.empty() ? d.lines.SpecForPort(1) : c.line);
+      EXPECT_EQ(d.OpenedLine(), c.line.empty() ? d.lines.LineForPort(1) : c.line);
     });
   }
   for (int emulation = 0; emulation <= 5; ++emulation) {

@@ -50,17 +50,17 @@ class FakeLineOpener : public LineOpener {
  public:
   /// The opener takes the line; the test keeps the pointer it gets back.
   template <class L>
-  L* Add(const std::string& spec, std::unique_ptr<L> line) {
+  L* Add(const std::string& line_name, std::unique_ptr<L> line) {
     L* raw = line.get();
-    lines_[spec] = std::move(line);
+    lines_[line_name] = std::move(line);
     return raw;
   }
-  std::string SpecForPort(int com_port) override { return "COM" + std::to_string(com_port); }
-  std::unique_ptr<Line> Open(const std::string& spec, std::string& error) override {
-    opened.push_back(spec);
-    auto it = lines_.find(spec);
+  std::string LineForPort(int com_port) override { return "COM" + std::to_string(com_port); }
+  std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) override {
+    opened.push_back(line_name);
+    auto it = lines_.find(line_name);
     if (it == lines_.end() || !it->second) {
-      error = "cannot open line " + spec;
+      error = "cannot open line " + line_name;
       return nullptr;
     }
     return std::move(it->second);
