@@ -9,20 +9,24 @@ std::string FossilDriver::LineFor(int port_index) {
   return opener_.LineForPort(port_index + 1);
 }
 
-uint16_t FossilDriver::Init(int port_index) {
-  if (Opened(port_index)) return kSignature;
+bool FossilDriver::OpenLine(int port_index, const LineSettings& settings) {
   Deinit(port_);
   std::string error;
   line_ = opener_.Open(LineFor(port_index), error);
   if (!line_) {
     error_ = error;
     port_ = -1;
-    return 0;
+    return false;
   }
   error_.clear();
   port_ = port_index;
-  settings_ = LineSettings{};
-  return kSignature;
+  settings_ = settings;
+  return true;
+}
+
+uint16_t FossilDriver::Init(int port_index) {
+  if (Opened(port_index)) return kSignature;
+  return OpenLine(port_index, LineSettings{}) ? kSignature : 0;
 }
 
 void FossilDriver::SetParams(int port_index, const LineSettings& settings) {
@@ -74,18 +78,7 @@ void FossilDriver::Deinit(int port_index) {
 }
 
 void FossilDriver::OpenDirect(int port_index, const LineSettings& settings) {
-  Deinit(port_);
-  std::string error;
-  line_ = opener_.Open(LineFor(port_index), error);
-  if (!line_) {
-    error_ = error;
-    port_ = -1;
-    return;
-  }
-  error_.clear();
-  port_ = port_index;
-  settings_ = settings;
-  line_->Configure(settings_);
+  if (OpenLine(port_index, settings)) line_->Configure(settings_);
 }
 
 }  // namespace tapdek

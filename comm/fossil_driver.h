@@ -61,6 +61,9 @@ class FossilDriver {
  private:
   bool Opened(int port_index) const { return line_ && port_ >= 0 && port_index == port_; }
   std::string LineFor(int port_index);
+  /// Opens the port's line in place of any other; false (the reason kept in
+  /// error_) when it cannot be opened.
+  bool OpenLine(int port_index, const LineSettings& settings);
 
   LineOpener& opener_;
   std::string override_;

@@ -14,23 +14,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/fakes/read_available.h"
 #include "platform/fd_line.h"
 #include "platform/signals.h"
 
 namespace tapdek {
 namespace {
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buf[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, 100) > 0) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
 
 // Runs `body` in a child so that signal flags and dispositions it changes do
 // not reach the other tests; the child's exit code is the result.
@@ -70,7 +59,7 @@ TEST_F(SocketLineTest, SendsAndReceivesBytes) {
   EXPECT_FALSE(line_->ByteWaiting());
   EXPECT_EQ(line_->ReadByte(), -1);
   EXPECT_TRUE(line_->Send(std::string("hi\0\xff", 4)));
-  EXPECT_EQ(ReadAll(sv_[1]), std::string("hi\0\xff", 4));
+  EXPECT_EQ(ReadAvailable(sv_[1]), std::string("hi\0\xff", 4));
   ASSERT_EQ(write(sv_[1], "a\xff", 2), 2);
   EXPECT_TRUE(line_->ByteWaiting());
   EXPECT_EQ(line_->ReadByte(), 'a');
@@ -103,7 +92,7 @@ TEST_F(SocketLineTest, OutputEmptyFollowsWhatThePeerHasNotRead) {
   EXPECT_TRUE(line_->OutputEmpty());
   ASSERT_TRUE(line_->Send("hello"));
   EXPECT_FALSE(line_->OutputEmpty());
-  EXPECT_EQ(ReadAll(sv_[1]), "hello");
+  EXPECT_EQ(ReadAvailable(sv_[1]), "hello");
   EXPECT_TRUE(line_->OutputEmpty());
 }
 
@@ -195,7 +184,7 @@ TEST(StreamLineSignals, StdioOnOneTerminalIsRawAndPutBack) {
               tcgetattr(0, &t);
               if (t.c_lflag != cooked.c_lflag || t.c_oflag != cooked.c_oflag || t.c_iflag != cooked.c_iflag)
                 return 35;
-              if (ReadAll(master) != "a\n") return 36;
+              if (ReadAvailable(master) != "a\n") return 36;
               return 0;
             }),
             0);
@@ -279,7 +268,7 @@ TEST_F(PtyLineTest, TerminalIsRawWhileOpenAndPutBackOnClose) {
   EXPECT_EQ(line->ReadByte(), '\r');
   EXPECT_EQ(line->ReadByte(), 3);
   ASSERT_TRUE(line->Send("x\n"));
-  EXPECT_EQ(ReadAll(master_), "x\n");  // no echo, no CR added
+  EXPECT_EQ(ReadAvailable(master_), "x\n");  // no echo, no CR added
 
   line->Close();
   ASSERT_EQ(tcgetattr(slave_, &t), 0);

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/fakes/read_available.h"
+
 namespace tapdek {
 namespace {
 
@@ -38,18 +40,6 @@ int Listen(int family, int& port) {
   port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&ss)->sin_port
                                  : reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
   return fd;
-}
-
-std::string ReadAvailable(int fd) {
-  std::string out;
-  char buf[256];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, 100) > 0) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
 }
 
 TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fakes/read_available.h"
+
 namespace tapdek {
 namespace {
 
@@ -36,19 +38,6 @@ std::pair<int, int> LoopbackPair() {
   const int server = accept(listener, nullptr, nullptr);
   close(listener);
   return {server, client};
-}
-
-// What the caller has received within a short quiet period.
-std::string ReadAvailable(int fd) {
-  std::string out;
-  char buf[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, 100) > 0) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
 }
 
 const std::string kOffers = Iac(WILL, BINARY) + Iac(DO, BINARY) + Iac(WILL, ECHO_OPT) + Iac(WILL, SGA) +
