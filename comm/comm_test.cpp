@@ -13,12 +13,6 @@
 namespace tapdek {
 namespace {
 
-class ForcingOpener : public FakeLineOpener {
- public:
-  std::string ForcedLine() override { return forced; }
-  std::string forced;
-};
-
 class CommTest : public ::testing::Test {
  protected:
   FakeLine* AddLine(const std::string& line_name) { return opener_.Add(line_name, std::make_unique<FakeLine>(clock_)); }
@@ -29,7 +23,7 @@ class CommTest : public ::testing::Test {
   }
 
   FakeClock clock_;
-  ForcingOpener opener_;
+  FakeLineOpener opener_;
   Comm comm_{opener_};
 };
 
@@ -185,12 +179,11 @@ TEST_F(CommTest, LineChoice) {
   AddLine("COM1");
   AddLine("fd:5");
   AddLine("stdio");
-  comm_.driver().SetLineOverride("fd:5");
   EXPECT_EQ(OpenFossil(1, 0), 0x1954);
-  opener_.forced = "stdio";
   comm_.CommClose();
-  EXPECT_EQ(OpenFossil(1, 0), 0x1954);
-  EXPECT_EQ(opener_.opened, (std::vector<std::string>{"fd:5", "stdio"}));
+  comm_.driver().UseLine("fd:5");
+  EXPECT_EQ(OpenFossil(2, 0), 0x1954);  // the chosen line stands for every port
+  EXPECT_EQ(opener_.opened, (std::vector<std::string>{"COM1", "fd:5"}));
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 namespace tapdek {
 
 std::string FossilDriver::LineFor(int port_index) {
-  std::string forced = opener_.ForcedLine();
-  if (!forced.empty()) return forced;
-  if (!override_.empty()) return override_;
+  if (!chosen_.empty()) return chosen_;
   return opener_.LineForPort(port_index + 1);
 }
 

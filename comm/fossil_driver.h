@@ -23,9 +23,9 @@ class FossilDriver {
 
   explicit FossilDriver(LineOpener& opener) : opener_(opener) {}
 
-  /// Which line stands for the ports; empty means each port's own setting.
-  /// The opener's ForcedLine, when set, wins over it.
-  void SetLineOverride(std::string line_name) { override_ = std::move(line_name); }
+  /// The line the start-up chose for the call, which stands for every port;
+  /// empty means each port's own line (the opener's LineForPort).
+  void UseLine(std::string line_name) { chosen_ = std::move(line_name); }
 
   /// 04h: initialise. 0x1954 when the port's line could be opened, else 0
   /// (the reason is kept in last_error()).
@@ -66,7 +66,7 @@ class FossilDriver {
   bool OpenLine(int port_index, const LineSettings& settings);
 
   LineOpener& opener_;
-  std::string override_;
+  std::string chosen_;
   std::unique_ptr<Line> line_;
   int port_ = -1;
   LineSettings settings_;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "door/keyboard_scene.h"
+#include "kit/connection/door_config.h"
 #include "kit/connection/graphics_detect.h"
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/startup.h"
-#include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
 #include "kit/termio/output.h"
 
@@ -15,27 +15,17 @@ namespace {
 
 constexpr char kConfigFile[] = "TAPDEK.CFG";
 
-// The three lines of the door's own settings, taken whole; the node file's
-// path lives only until DoorInit has it.
-std::string ReadConfig(DoorContext& ctx) {
-  std::string bytes;
-  std::string error;
-  if (!ctx.files.ReadFile(kConfigFile, bytes, error)) throw FatalError(kConfigFile, error);
-  TextReader reader(std::move(bytes), kConfigFile);
-  ctx.s.BbsName = reader.WholeLine();
-  ctx.s.SysopName = reader.WholeLine();
-  return reader.WholeLine();
-}
-
 }  // namespace
 
 void TapdekRun(DoorContext& ctx) {
   ctx.s.DoorName = "TAPDEK v3.02";
-  DoorInit(ctx, ReadConfig(ctx));
+  // The node file's path lives only until DoorInit has it.
+  DoorInit(ctx, ReadDoorConfig(ctx, {kConfigFile}));
   DetectGraphics(ctx);
   DoorColor(ctx, 13, 0, 0);
   if (ctx.s.RipCapable == 0) {
     DoorClearScreen(ctx);
+    ctx.call.ending = "plain caller";
     DoorExit(ctx, 0);
   }
   LocalTextColor(ctx, 15, 0);
@@ -44,6 +34,7 @@ void TapdekRun(DoorContext& ctx) {
   LocalTextColor(ctx, 12, 0);
   LocalLocate(ctx, 3, 1);
   LocalWriteLine(ctx, "Activating Tapdek...");
+  ctx.call.ending = "scene sent";
   // No carrier check between the lines: once the caller is gone CommSend
   // drops the rest, and DoorExit tells the sysop.
   for (const std::string& line : KeyboardScene()) ctx.comm.CommSend(line + ctx.s.CrLf);

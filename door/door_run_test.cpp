@@ -43,7 +43,7 @@ struct Call {
   explicit Call(const std::string& tail = "1", std::optional<std::string> reply = std::nullopt) : door(tail) {
     door.files.Put("TAPDEK.CFG", Lines({"Test BBS", "Sam Sysop", kNodeFile}));
     door.files.Put(kNodeFile, Record("/bbs/node", "door.sys"));
-    door.files.Put("/BBS/NODE/DOOR.SYS", kDoorSys);
+    door.files.Put("/bbs/node/door.sys", kDoorSys);  // as the record wrote it
     door.AddLine("COM1", door.line);
     if (reply) door.line.ReplyTo(kQuery, *reply);
   }
@@ -95,7 +95,7 @@ TEST(DoorRunTest, ConfigurationLinesAreTakenWhole) {
   // An empty BBS name, blanks kept around the sysop's name and after the
   // node file's path, and a fourth line that is not read.
   call.door.files.Put("TAPDEK.CFG", Lines({"", "  Sam  ", std::string(kNodeFile) + " ", "ignored"}));
-  call.door.files.Put(std::string(kNodeFile) + " ", Record("/bbs/node", "DOOR.SYS"));
+  call.door.files.Put(std::string(kNodeFile) + " ", Record("/bbs/node", "door.sys"));
   call.door.files.Put(kNodeFile, Record("/elsewhere", "DOOR.SYS"));
   EXPECT_EQ(call.Run(), 0);
   EXPECT_EQ(call.door.ctx.s.SysopName, "  Sam  ");

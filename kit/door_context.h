@@ -3,6 +3,7 @@
 #include <string>
 
 #include "comm/comm.h"
+#include "kit/call_facts.h"
 #include "kit/door_state.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -39,6 +40,7 @@ struct DoorContext {
         command_tail(std::move(tail)) {}
 
   DoorState s;
+  CallFacts call;
   Comm comm;
   LocalScreen& screen;
   Keyboard& keyboard;

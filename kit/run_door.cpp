@@ -1,17 +1,21 @@
 #include "kit/run_door.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "kit/call_log.h"
 #include "kit/door_end.h"
 #include "platform/console.h"
 #include "platform/poll_waiter.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_line_opener.h"
+#include "platform/posix_log_file.h"
 #include "platform/posix_shell.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/system_clock.h"
 #include "platform/terminal_keyboard.h"
@@ -22,24 +26,41 @@ namespace tapdek {
 namespace {
 
 constexpr std::string_view kLineOption = "--line=";
+constexpr std::string_view kConfigOption = "--config=";
+constexpr char kDefaultLog[] = "TAPDEK.LOG";
 
-// The command tail without the --line option, which names the caller's line
-// for every port instead (as TAPDEK_LINE does).
-std::string CommandTail(int argc, char** argv) {
+// How the program was started: the command tail without the options, which
+// are the kit's.
+struct StartOptions {
   std::string tail;
+  NamedLine named_line;
+  std::string config;  // as --config or TAPDEK_CONFIG wrote it
+  std::string config_setting;
+};
+
+StartOptions ParseArguments(int argc, char** argv) {
+  StartOptions options;
+  std::optional<std::string> line, config;
   bool first = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.substr(0, kLineOption.size()) == kLineOption) {
-      // Before anything opens a line, so that every port sees it.
-      setenv("TAPDEK_LINE", argv[i] + kLineOption.size(), 1);
+    if (arg.starts_with(kLineOption)) {
+      line = std::string(arg.substr(kLineOption.size()));
       continue;
     }
-    if (!first) tail += ' ';
-    tail += arg;
+    if (arg.starts_with(kConfigOption)) {
+      config = std::string(arg.substr(kConfigOption.size()));
+      continue;
+    }
+    if (!first) options.tail += ' ';
+    options.tail += arg;
     first = false;
   }
-  return tail;
+  // An argument is the BBS's word for this call; it wins over the setting.
+  options.named_line = line ? NamedLine{*line, "--line"} : NamedLine{Setting("TAPDEK_LINE"), "TAPDEK_LINE"};
+  options.config = config ? *config : Setting("TAPDEK_CONFIG");
+  options.config_setting = config ? "--config" : "TAPDEK_CONFIG";
+  return options;
 }
 
 std::string ProgramName(int argc, char** argv) {
@@ -49,8 +70,37 @@ std::string ProgramName(int argc, char** argv) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-int RunOnConsole(Console& console, const std::string& tail, const std::function<void(DoorContext&)>& body,
-                 std::string& failure) {
+// The door runs in the folder of the configuration file named for it, so
+// that its other files and its log are found there as when a BBS starts it
+// in that folder. False, with the failure, when it cannot get there.
+bool EnterDoorFolder(const StartOptions& options, std::string& file, std::string& failure) {
+  file.clear();
+  if (options.config.empty()) return true;
+  const std::string shown = options.config_setting + "=" + options.config;
+  const size_t slash = options.config.rfind('/');
+  file = slash == std::string::npos ? options.config : options.config.substr(slash + 1);
+  if (file.empty()) {
+    failure = shown + ": names a folder, not the configuration file";
+    return false;
+  }
+  if (slash == std::string::npos) return true;
+  const std::string folder = slash == 0 ? "/" : options.config.substr(0, slash);
+  std::string error;
+  if (ChangeDirectory(folder, error)) return true;
+  failure = shown + ": folder " + folder + ": " + error;
+  return false;
+}
+
+// The call log: TAPDEK_LOG names it, "none" turns it off; else TAPDEK.LOG
+// in the door's folder.
+std::unique_ptr<PosixLogFile> OpenCallLog() {
+  const std::string setting = Setting("TAPDEK_LOG");
+  if (setting == "none") return nullptr;
+  return std::make_unique<PosixLogFile>(setting.empty() ? kDefaultLog : setting);
+}
+
+int RunOnConsole(Console& console, const StartOptions& options, const std::string& config_file,
+                 const std::function<void(DoorContext&)>& body, std::string& failure) {
   TerminalModes modes;
   modes.MakeRaw(console.fd);
   TerminalScreen screen(console.fd, console.utf8 ? TerminalScreen::Charset::kUtf8 : TerminalScreen::Charset::kCp437);
@@ -60,17 +110,30 @@ int RunOnConsole(Console& console, const std::string& tail, const std::function<
   PosixShell shell(modes, console.fd);
   PosixFileSystem files;
   PosixLineOpener lines;
-  DoorContext ctx(DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, tail);
+  DoorContext ctx(DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, options.tail);
+  ctx.call.named_line = options.named_line;
+  ctx.call.config_named = options.config;
+  ctx.call.config_file = config_file;
+  std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
+  std::optional<CallLog> log;
+  if (log_file) ctx.call.log = &log.emplace(*log_file, LocalTimeStamp);
 
   int code = 0;
   try {
     body(ctx);
+    // A body that swallowed DoorExit's end still ends as DoorExit chose.
+    if (ctx.call.ended) {
+      code = ctx.call.exit_code;
+      failure = ctx.call.failure;
+    }
   } catch (const DoorEnd& end) {
     code = end.code;
+    failure = end.failure;
   } catch (const FatalError& error) {
-    failure = error.file() + ": " + error.failure();
+    failure = error.what();
     code = kFatalExitCode;
   } catch (const Terminated& terminated) {
+    ctx.call.ending = "signal " + std::to_string(terminated.signal);
     code = 128 + terminated.signal;
   } catch (const std::exception& error) {
     failure = error.what();
@@ -82,6 +145,8 @@ int RunOnConsole(Console& console, const std::string& tail, const std::function<
   modes.Restore();
   // Said after the door has left the screen, so that it stays.
   if (!console.notice.empty()) screen.Write(console.notice + "\r\n");
+  ctx.call.failure = failure;
+  if (log) log->Ended(ctx.s, ctx.call, code);
   return code;
 }
 
@@ -89,14 +154,17 @@ int RunOnConsole(Console& console, const std::string& tail, const std::function<
 
 int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body) {
   const std::string name = ProgramName(argc, argv);
-  const std::string tail = CommandTail(argc, argv);
+  const StartOptions options = ParseArguments(argc, argv);
   InstallSignalHandlers();
   int code = kFatalExitCode;
   std::string failure;
+  std::string config_file;
   try {
-    Console console = OpenConsole(AnyLineIsStdio());
+    Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
     try {
-      code = RunOnConsole(console, tail, body, failure);
+      if (EnterDoorFolder(options, config_file, failure)) {
+        code = RunOnConsole(console, options, config_file, body, failure);
+      }
     } catch (const std::exception& error) {
       failure = error.what();
     }

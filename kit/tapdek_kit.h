@@ -8,6 +8,7 @@
 // builds the real services around such a body and runs it to the end.
 
 #include "kit/chat/chat.h"
+#include "kit/connection/door_config.h"
 #include "kit/connection/graphics_detect.h"
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/startup.h"

@@ -21,10 +21,6 @@ class LineOpener {
   /// or /dev/ttyS(n-1) when it is unset.
   virtual std::string LineForPort(int com_port) = 0;
 
-  /// The line that stands for every port whatever the drop file says (the
-  /// setting TAPDEK_LINE, for BBS packages that run doors on stdio), or "".
-  virtual std::string ForcedLine() { return {}; }
-
   /// Opens a line. On failure returns nullptr and sets error to a sentence
   /// that names the line and the reason.
   virtual std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) = 0;

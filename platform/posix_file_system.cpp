@@ -94,6 +94,15 @@ std::optional<std::string> ResolvePathIgnoringCase(const std::string& path) {
   return r.path;
 }
 
+bool ChangeDirectory(const std::string& path, std::string& error) {
+  if (::chdir(path.c_str()) == 0) return true;
+  const int first = errno;
+  const Resolved r = Resolve(path);
+  if (r.error == 0 && ::chdir(r.path.c_str()) == 0) return true;
+  error = std::strerror(first);
+  return false;
+}
+
 bool PosixFileSystem::FileExists(const std::string& path) {
   const Resolved r = Resolve(path);
   struct stat st;

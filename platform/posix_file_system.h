@@ -11,6 +11,10 @@ namespace tapdek {
 /// part without regard to case (the first match in byte order).
 std::optional<std::string> ResolvePathIgnoringCase(const std::string& path);
 
+/// Makes `path` the current folder (as written, else found without regard
+/// to case). False, with the reason in error, when it cannot.
+bool ChangeDirectory(const std::string& path, std::string& error);
+
 class PosixFileSystem : public FileSystem {
  public:
   bool FileExists(const std::string& path) override;

@@ -40,8 +40,6 @@ std::string PosixLineOpener::LineForPort(int com_port) {
   return "/dev/ttyS" + std::to_string(com_port - 1);
 }
 
-std::string PosixLineOpener::ForcedLine() { return Env("TAPDEK_LINE"); }
-
 std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::string& error) {
   const std::string_view view(line_name);
   if (line_name == "stdio") return OpenStdioLine(error);
@@ -58,8 +56,8 @@ std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::s
   return OpenSerialLine(line_name, error);
 }
 
-bool AnyLineIsStdio() {
-  if (Env("TAPDEK_LINE") == "stdio") return true;
+bool AnyLineIsStdio(const std::string& named_line) {
+  if (!named_line.empty()) return named_line == "stdio";
   for (int n = 1; n <= kMaxEnvPort; ++n)
     if (Env("TAPDEK_COM" + std::to_string(n)) == "stdio") return true;
   return false;

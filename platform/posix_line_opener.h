@@ -4,16 +4,16 @@
 
 namespace tapdek {
 
-/// Lines from the environment: TAPDEK_COMn for COM n (1 to 9), TAPDEK_LINE for
-/// the line that stands for every port.
+/// Lines from the environment: TAPDEK_COMn for COM n (1 to 9).
 class PosixLineOpener : public LineOpener {
  public:
   std::string LineForPort(int com_port) override;
-  std::string ForcedLine() override;
   std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) override;
 };
 
-/// True when TAPDEK_LINE or any TAPDEK_COMn (1 to 9) names stdio.
-bool AnyLineIsStdio();
+/// True when the caller may be on standard input and output: the named line
+/// (the one that stands for every port; empty when none is named) is stdio,
+/// or none is named and a TAPDEK_COMn (1 to 9) is stdio.
+bool AnyLineIsStdio(const std::string& named_line);
 
 }  // namespace tapdek

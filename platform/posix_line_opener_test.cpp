@@ -49,20 +49,18 @@ TEST_F(PosixLineOpenerTest, PortLinesComeFromTheEnvironment) {
   EXPECT_EQ(opener_.LineForPort(2), "fd:5");
   EXPECT_EQ(opener_.LineForPort(9), "/dev/ttyUSB0");
   EXPECT_EQ(opener_.LineForPort(3), "/dev/ttyS2");
-  EXPECT_EQ(opener_.ForcedLine(), "");
-  setenv("TAPDEK_LINE", "stdio", 1);
-  EXPECT_EQ(opener_.ForcedLine(), "stdio");
 }
 
 TEST_F(PosixLineOpenerTest, AnyLineIsStdio) {
-  EXPECT_FALSE(AnyLineIsStdio());
+  EXPECT_FALSE(AnyLineIsStdio(""));
   setenv("TAPDEK_COM1", "/dev/ttyS0", 1);
-  EXPECT_FALSE(AnyLineIsStdio());
+  EXPECT_FALSE(AnyLineIsStdio(""));
   setenv("TAPDEK_COM7", "stdio", 1);
-  EXPECT_TRUE(AnyLineIsStdio());
+  EXPECT_TRUE(AnyLineIsStdio(""));
+  // A named line stands for every port: the COM settings are not used.
+  EXPECT_FALSE(AnyLineIsStdio("fd:5"));
   unsetenv("TAPDEK_COM7");
-  setenv("TAPDEK_LINE", "stdio", 1);
-  EXPECT_TRUE(AnyLineIsStdio());
+  EXPECT_TRUE(AnyLineIsStdio("stdio"));
 }
 
 TEST_F(PosixLineOpenerTest, BadLineNamesNameTheLine) {

@@ -164,8 +164,8 @@ TEST(DoorE2eTest, FileFailuresAreReportedOnStandardErrorWithTheTerminalPutBack) 
     Call& call = *calls[i];
     EXPECT_EQ(call.Finish(), 2) << cases[i].what;
     std::string want = cases[i].stderr_text;
-    std::string drop = call.dir.path() + "/DOOR.SYS";
-    std::transform(drop.begin(), drop.end(), drop.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    // Named as the node record wrote it.
+    const std::string drop = call.dir.path() + "/DOOR.SYS";
     if (const size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, drop);
     EXPECT_EQ(call.door.stderr_text(), want) << cases[i].what;
     EXPECT_TRUE(SameModes(call.sysop->Modes(), call.modes_before)) << cases[i].what;
@@ -181,12 +181,17 @@ TEST(DoorE2eTest, StartUpFailuresAreShownToTheSysopAndEndTheDoor) {
     const char* what;
     std::string node;
     std::string message;
+    std::string failure;  // after "tapdek: " on standard error; @ is the door folder
   };
   const std::vector<Case> cases = {
-      {"no node file", "1", "Could not find your .CNF file."},
-      {"node beyond the last record", "5", "Node 5 has no record in your .CNF file."},
-      {"unreadable kind", "1", "Could not find your CALLINFO.BBS file."},
-      {"FOSSIL on a missing device", "1", "Fossil is not installed properly..."},
+      {"no node file", "1", "Could not find your .CNF file.", "@/MISSING.CNF: File not found"},
+      {"node beyond the last record", "5", "Node 5 has no record in your .CNF file.",
+       "@/NODES.CNF: no record for node 5 (the file holds 1 whole record of 104 bytes)"},
+      {"unreadable kind", "1", "Could not find your CALLINFO.BBS file.",
+       "@/NODES.CNF: the drop-file name of node 1, \"CALLINFO.BBS\", is not one the door reads (DOOR32.SYS, "
+       "DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)"},
+      {"FOSSIL on a missing device", "1", "Fossil is not installed properly...",
+       "COM line @/no-such-tty: No such file or directory (COM1 in @/DOOR.SYS, by TAPDEK_COM1)"},
   };
   std::vector<std::unique_ptr<Call>> calls;
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -218,8 +223,12 @@ TEST(DoorE2eTest, StartUpFailuresAreShownToTheSysopAndEndTheDoor) {
   }
   for (size_t i = 0; i < cases.size(); ++i) {
     Call& call = *calls[i];
-    EXPECT_EQ(call.Finish(), 0) << cases[i].what << "\n" << call.door.stderr_text();
-    EXPECT_EQ(call.door.stderr_text(), "") << cases[i].what;
+    // The sysop's screen as before, and one line on standard error: a BBS that
+    // runs the door headless shows the sysop only that and the exit code.
+    EXPECT_EQ(call.Finish(), 2) << cases[i].what << "\n" << call.door.stderr_text();
+    std::string want = "tapdek: " + cases[i].failure + "\n";
+    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, call.dir.path());
+    EXPECT_EQ(call.door.stderr_text(), want) << cases[i].what;
     if (call.caller) {
       EXPECT_EQ(call.caller->received(), "") << cases[i].what;
     }

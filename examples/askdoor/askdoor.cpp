@@ -5,10 +5,10 @@
 // Start it as a BBS would, in a folder holding ASKDOOR.CFG (three lines: BBS
 // name, sysop name, path of the node configuration file) or, when there is
 // none, the door's own TAPDEK.CFG of the same lines:  askdoor N
+// (--config=PATH names the file wherever the door is started).
 
 #include <string>
 
-#include "kit/connection/text_reader.h"
 #include "kit/tapdek_kit.h"
 
 namespace tapdek {
@@ -26,20 +26,10 @@ const char* const kFacts[] = {
     "When it ends, the caller is handed back to the BBS.",
 };
 
-std::string ReadConfig(DoorContext& ctx) {
-  const std::string file = FileExists(ctx, kConfigFile) ? kConfigFile : kFallbackConfigFile;
-  std::string bytes, error;
-  if (!ctx.files.ReadFile(file, bytes, error)) throw FatalError(file, error);
-  TextReader config(bytes, file);
-  ctx.s.BbsName = config.WholeLine();
-  ctx.s.SysopName = config.WholeLine();
-  return config.WholeLine();
-}
-
 void AskDoor(DoorContext& ctx) {
   DoorState& s = ctx.s;
   s.DoorName = "AskDoor";
-  const std::string node_file = ReadConfig(ctx);
+  const std::string node_file = ReadDoorConfig(ctx, {kConfigFile, kFallbackConfigFile});
   DoorInit(ctx, node_file);
 
   DrawBox(ctx, 2, 10, 11, 3, 3, 50);

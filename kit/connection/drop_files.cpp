@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kLevelCap = 32000;
 
 TextReader OpenDropFile(DoorContext& ctx, const std::string& dir, std::string& path) {
-  path = dir + "/" + ctx.s.DropFileName;
+  path = dir + "/" + (ctx.call.drop_name.empty() ? ctx.s.DropFileName : ctx.call.drop_name);
   std::string bytes, error;
   if (!ctx.files.ReadFile(path, bytes, error)) throw FatalError(path, error);
   return TextReader(std::move(bytes), path);
@@ -123,7 +123,7 @@ void ReadTribbs(DoorContext& ctx, const std::string& dir) {
   s.StopBits = 1;
 }
 
-void ReadDoor32(DoorContext& ctx, const std::string& dir) {
+DropFileLine ReadDoor32(DoorContext& ctx, const std::string& dir) {
   std::string path;
   TextReader in = OpenDropFile(ctx, dir, path);
   DoorState& s = ctx.s;
@@ -140,17 +140,6 @@ void ReadDoor32(DoorContext& ctx, const std::string& dir) {
   const int32_t emulation = TextValue(in.WholeLine());
   s.InputUpper = in.WholeLine();  // node number; the command line's counts
 
-  // Checked before anything is stored, so a bad file changes nothing.
-  if (comm_type < 0 || comm_type > 2) {
-    throw FatalError(path, "unknown comm type " + std::to_string(comm_type));
-  }
-  if (comm_type != 0 && handle < 0) {
-    throw FatalError(path, "comm handle " + std::to_string(handle) + " is not an open descriptor");
-  }
-  if (comm_type != 0) {
-    ctx.comm.driver().SetLineOverride((comm_type == 1 ? "fd:" : "telnet-fd:") +
-                                      std::to_string(handle));
-  }
   s.ComPort = comm_type == 0 ? 0 : 1;
   s.BaudRate = baud;
   s.UserName = real_name;
@@ -160,6 +149,13 @@ void ReadDoor32(DoorContext& ctx, const std::string& dir) {
   s.DataBits = 8;
   s.Parity = 0;
   s.StopBits = 1;
+  DropFileLine line;
+  line.file = path;
+  line.com_port = s.ComPort;
+  line.door32 = true;
+  line.comm_type = comm_type;
+  line.handle = handle;
+  return line;
 }
 
 }  // namespace tapdek

@@ -2,18 +2,21 @@
 
 #include <string>
 
+#include "kit/connection/line_choice.h"
 #include "kit/door_context.h"
 
 namespace tapdek {
 
-/// Drop-file readers: each reads directory + "/" + DropFileName (found as DOS
-/// found it) and fills the caller's part of DoorState. A missing or short
-/// file throws FatalError naming the file and the failure.
+/// Drop-file readers: each reads directory + "/" + the drop file's name as the
+/// node record wrote it (ctx.call.drop_name; DropFileName when that is
+/// empty), found as written or else without regard to case, and fills the
+/// caller's part of DoorState. A missing or short file throws FatalError
+/// naming the file and the failure.
 void ReadDoorSys(DoorContext& ctx, const std::string& dir);
 void ReadDorinfo(DoorContext& ctx, const std::string& dir);
 void ReadTribbs(DoorContext& ctx, const std::string& dir);
-/// DOOR32.SYS; comm type 1 or 2 makes its handle the caller's line
-/// (fd:N, telnet-fd:N) through ctx.comm.driver().SetLineOverride.
-void ReadDoor32(DoorContext& ctx, const std::string& dir);
+/// DOOR32.SYS; returns what the file says of the line (comm type and
+/// handle, checked by ChooseLine only when no line is named).
+DropFileLine ReadDoor32(DoorContext& ctx, const std::string& dir);
 
 }  // namespace tapdek

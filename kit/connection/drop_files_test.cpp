@@ -68,11 +68,6 @@ struct Door {
     files.Put(std::string(kDir) + "/" + name, bytes);
   }
   std::string path() const { return std::string(kDir) + "/" + ctx.s.DropFileName; }
-  /// The line the caller's port opens on.
-  std::string OpenedLine() {
-    ctx.comm.driver().Init(0);
-    return lines.opened.empty() ? "" : lines.opened.back();
-  }
 };
 
 struct Caller {
@@ -295,20 +290,24 @@ TEST(DropFilesTest, Door32CommTypeAndEmulation) {
     const char* type;
     const char* handle;
     int com_port;
-    std::string line;  // empty: the port's own line
+    int comm_type, handle_value;
   } comms[] = {
-      {"0", "0", 0, ""},
-      {"1", "7", 1, "fd:7"},
-      {"2", "5", 1, "telnet-fd:5"},
-      {"2", "0", 1, "telnet-fd:0"},
+      {"0", "0", 0, 0, 0},
+      {"1", "7", 1, 1, 7},
+      {"2", "5", 1, 2, 5},
+      {"2", "-1", 1, 2, -1},  // as the file says: what to make of it is the line choice's
+      {"3", "5", 1, 3, 5},
   };
   for (const auto& c : comms) {
     SCOPED_TRACE(std::string("type ") + c.type);
-    Lines lines = With(With(kDoor32, 1, c.type), 2, c.handle);
-    ExpectBothEndings("DOOR32.SYS", ReadDoor32, lines, [&](Door& d) {
-      EXPECT_EQ(d.ctx.s.ComPort, c.com_port);
-      EXPECT_EQ(d.OpenedLine(), c.line.empty() ? d.lines.LineForPort(1) : c.line);
-    });
+    Door d("DOOR32.SYS", Join(With(With(kDoor32, 1, c.type), 2, c.handle), "\n"));
+    const DropFileLine line = ReadDoor32(d.ctx, kDir);
+    EXPECT_EQ(d.ctx.s.ComPort, c.com_port);
+    EXPECT_TRUE(line.door32);
+    EXPECT_EQ(line.comm_type, c.comm_type);
+    EXPECT_EQ(line.handle, c.handle_value);
+    EXPECT_EQ(line.file, d.path());
+    EXPECT_TRUE(d.lines.opened.empty());  // the reader opens no line
   }
   for (int emulation = 0; emulation <= 5; ++emulation) {
     SCOPED_TRACE(emulation);
@@ -322,30 +321,6 @@ TEST(DropFilesTest, Door32CommTypeAndEmulation) {
                       EXPECT_EQ(d.ctx.s.SecurityLevel, 32000);
                       EXPECT_EQ(d.ctx.s.TimeAllowed, 60);
                     });
-}
-
-TEST(DropFilesTest, Door32RefusesBadCommLines) {
-  const struct {
-    const char* type;
-    const char* handle;
-    const char* failure;
-  } cases[] = {
-      {"1", "-1", "comm handle -1 is not an open descriptor"},
-      {"2", "-5", "comm handle -5 is not an open descriptor"},
-      {"3", "5", "unknown comm type 3"},
-      {"-1", "5", "unknown comm type -1"},
-  };
-  for (const auto& c : cases) {
-    Door door("DOOR32.SYS", Join(With(With(kDoor32, 1, c.type), 2, c.handle), "\n"));
-    try {
-      ReadDoor32(door.ctx, kDir);
-      ADD_FAILURE() << c.failure;
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.file(), "/BBS/NODE1/DOOR32.SYS");
-      EXPECT_EQ(e.failure(), c.failure);
-      EXPECT_EQ(door.ctx.s.UserName, "");  // nothing stored from a bad file
-    }
-  }
 }
 
 }  // namespace

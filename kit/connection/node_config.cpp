@@ -21,6 +21,12 @@ bool AllDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The record starts all blanks, so what a text leaves of its width stays padded.
@@ -34,6 +40,8 @@ NodeConfig ParseNodeRecord(std::string_view record) {
   NodeConfig n;
   n.DropFileDir = TrimUpper(Slice(record, nr::kDirOffset, nr::kDirWidth));
   n.DropFileName = TrimUpper(Slice(record, nr::kNameOffset, nr::kNameWidth));
+  n.dir_as_written = TrimBlanks(Slice(record, nr::kDirOffset, nr::kDirWidth));
+  n.name_as_written = TrimBlanks(Slice(record, nr::kNameOffset, nr::kNameWidth));
   const int32_t irq = TextValue(Slice(record, nr::kIrqOffset, nr::kIrqWidth));
   n.ComIrq = static_cast<int16_t>(std::clamp<int32_t>(irq, std::numeric_limits<int16_t>::min(),
                                                       std::numeric_limits<int16_t>::max()));

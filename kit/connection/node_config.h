@@ -12,6 +12,10 @@ namespace tapdek {
 struct NodeConfig {
   std::string DropFileDir;
   std::string DropFileName;
+  /// The folder and name trimmed only: the drop file is opened, and named in
+  /// messages, as the record wrote it.
+  std::string dir_as_written;
+  std::string name_as_written;
   int16_t ComIrq = 0;
   int16_t UseFossil = 0;
   int32_t PortSpeed = 0;

@@ -19,6 +19,12 @@ void WaitOneSecond(DoorContext& ctx) {
   for (int64_t left = 1000; left > 0; left = deadline - ctx.clock.MonotonicMs()) ctx.Wait(static_cast<int>(left));
 }
 
+// The driver's reason, with what chose the line, for standard error.
+std::string LineFailure(DoorContext& ctx) {
+  std::string why = ctx.call.line.why;
+  return ctx.comm.driver().last_error() + (why.empty() ? "" : " (" + why + ")");
+}
+
 }  // namespace
 
 void DoorOpenPort(DoorContext& ctx) {
@@ -32,18 +38,25 @@ void DoorOpenPort(DoorContext& ctx) {
     int irq = s.ComIrq;
     ctx.comm.CommOpen(s.ComPort, irq, s.DataBits, s.Parity, s.StopBits, s.PortSpeed, s.FlowControl, s.UseFossil);
     s.ComIrq = static_cast<int16_t>(irq);
+    // The sysop's screen shows it as the lost carrier it then is; the exit
+    // code and standard error say what was wrong.
+    if (ctx.comm.line() == nullptr) ctx.call.failure = LineFailure(ctx);
     return;
   }
   int word = 0;
   ctx.comm.CommOpen(s.ComPort, word, s.DataBits, s.Parity, s.StopBits, s.PortSpeed, s.FlowControl, s.UseFossil);
   if ((word & 0xFFFF) == FossilDriver::kSignature) return;
+  ctx.call.failure = ctx.comm.line() == nullptr
+                         ? LineFailure(ctx)
+                         : "port speed " + std::to_string(s.PortSpeed) + " of the node record is not one a FOSSIL "
+                           "driver takes (300 to 38400)";
   LocalBell(ctx);
   LocalWrite(ctx, "Fossil is not installed properly...");
   LocalPause(ctx, TicksToMs(73));
   DoorExit(ctx, 0);
 }
 
-void DoorExit(DoorContext& ctx, int message) {
+void DoorExit(DoorContext& ctx, int message, int exit_code) {
   DoorLocate(ctx, 13, 1);
   if (ctx.s.BbsName.empty()) ctx.s.BbsName = "DOS";
   std::string text;
@@ -60,18 +73,26 @@ void DoorExit(DoorContext& ctx, int message) {
     LocalWrite(ctx, "Shutting door down after lost carrier...");
   }
   DoorLocate(ctx, 1, 1);
-  if (ctx.comm.CommCarrierLost() == 0) DoorDelay(ctx, 2);
+  if (ctx.comm.CommCarrierLost() == 0) {
+    DoorDelay(ctx, 2);
+  } else if (ctx.s.ComPort != 0) {
+    ctx.call.ending = "lost carrier";
+  }
   if (ctx.s.ComPort != 0) ctx.comm.CommClose();
   if (ctx.s.UseFossil == 1) FossilRelease(ctx);
   BreakGuard(ctx, 0);
   LocalWrite(ctx, "\x1b[0m");
-  throw DoorEnd{0};
+  CallFacts& call = ctx.call;
+  call.ended = true;
+  call.exit_code = call.failure.empty() ? exit_code : kFatalExitCode;
+  throw DoorEnd{call.exit_code, call.failure};
 }
 
 void DoorCarrierLost(DoorContext& ctx) {
   LocalClearScreen(ctx);
   LocalTextColor(ctx, 27, 0);
   LocalWriteLine(ctx, "Loss of Carrier has been detected.");
+  ctx.call.ending = "lost carrier";
   DoorExit(ctx, 0);
 }
 

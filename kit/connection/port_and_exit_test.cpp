@@ -131,14 +131,18 @@ TEST_F(PortAndExitTest, MissingOrRefusingDriverEndsTheDoorAfterFourSeconds) {
   struct Case {
     bool line_exists;
     int32_t speed;
+    const char* failure;  // for standard error, with exit code 2
   };
-  for (const Case c : {Case{false, 0}, Case{true, 57600}}) {
+  for (const Case c : {Case{false, 0, "cannot open line COM1"},
+                       Case{true, 57600, "port speed 57600 of the node record is not one a FOSSIL driver takes (300 "
+                                         "to 38400)"}}) {
     FakeDoor door;
     if (c.line_exists) door.AddLine("COM1", door.line);
     door.ctx.s.ComPort = 1;
     door.ctx.s.UseFossil = 1;
     door.ctx.s.PortSpeed = c.speed;
-    EXPECT_EQ(door.Run([&] { DoorOpenPort(door.ctx); }), 0);
+    EXPECT_EQ(door.Run([&] { DoorOpenPort(door.ctx); }), 2);
+    EXPECT_EQ(door.ctx.call.failure, c.failure);
     EXPECT_EQ(door.screen.output().rfind("\aFossil is not installed properly...", 0), 0u);
     EXPECT_EQ(door.screen.bells(), 1);
     EXPECT_GE(door.clock.MonotonicMs(), TicksToMs(73));
@@ -150,7 +154,7 @@ TEST_F(PortAndExitTest, AKeyCutsTheFossilFailurePauseShort) {
   ctx().s.ComPort = 1;
   ctx().s.UseFossil = 1;
   door_.keyboard.PressAt(1000, " ");
-  EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), 0);
+  EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), 2);
   // No line was opened, so there is no carrier and DoorExit makes no pause.
   EXPECT_EQ(door_.clock.MonotonicMs(), 1000);
   EXPECT_EQ(door_.keyboard.pending(), 0u);

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "kit/call_log.h"
 #include "kit/connection/drop_files.h"
+#include "kit/connection/line_choice.h"
 #include "kit/connection/node_config.h"
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/text_reader.h"
@@ -23,8 +26,11 @@ int NodeFromTail(std::string_view tail) {
 }
 
 // Start-up failures: shown on the sysop's screen only, then a pause the
-// sysop may cut short with a key, then the end.
-[[noreturn]] void StartupFailure(DoorContext& ctx, bool bell, const std::string& message) {
+// sysop may cut short with a key, then the end; `failure` (naming the file
+// or setting) goes to standard error, and the exit code is 2.
+[[noreturn]] void StartupFailure(DoorContext& ctx, bool bell, const std::string& message,
+                                 const std::string& failure) {
+  ctx.call.failure = failure;
   if (bell) LocalBell(ctx);
   LocalWrite(ctx, message);
   LocalPause(ctx, TicksToMs(55));
@@ -33,46 +39,76 @@ int NodeFromTail(std::string_view tail) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
-  DoorState& s = ctx.s;
-  if (s.NodeNumber < 0)
-    StartupFailure(ctx, true, "Node " + std::to_string(s.NodeNumber) + " is not a valid node number.");
-  if (FileExists(ctx, node_file) == 0) StartupFailure(ctx, true, "Could not find your .CNF file.");
+std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
+NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
+  const int node = ctx.s.NodeNumber;
+  const std::string number = std::to_string(node);
+  if (node < 0) {
+    StartupFailure(ctx, true, "Node " + number + " is not a valid node number.",
+                   "node " + number + " on the command line is not a valid node number");
+  }
+  if (FileExists(ctx, node_file) == 0) {
+    StartupFailure(ctx, true, "Could not find your .CNF file.", node_file + ": File not found");
+  }
   std::string contents, error;
   if (!ctx.files.ReadFile(node_file, contents, error)) throw FatalError(node_file, error);
   NodeConfig record;
-  if (!FindNodeRecord(contents, s.NodeNumber, record))
-    StartupFailure(ctx, true, "Node " + std::to_string(s.NodeNumber) + " has no record in your .CNF file.");
+  if (!FindNodeRecord(contents, node, record)) {
+    const size_t records = contents.size() / node_record::kSize;
+    StartupFailure(ctx, true, "Node " + number + " has no record in your .CNF file.",
+                   node_file + ": no record for node " + number + " (the file holds " +
+                       Plural(records, "whole record") + " of " + std::to_string(node_record::kSize) +
+                       " bytes)");
+  }
+  return record;
+}
 
-  const std::string dir = TrimUpper(record.DropFileDir);
-  s.DropFileName = TrimUpper(record.DropFileName);
-  s.ComIrq = record.ComIrq;
-  s.UseFossil = record.UseFossil;
-  s.PortSpeed = record.PortSpeed;
-  s.FlowControl = s.PortSpeed > 2400 ? 3 : s.PortSpeed == 2400 ? 2 : 1;
-
+// Reads the drop file the record names; what it says of the line.
+DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const std::string& dir) {
+  DoorState& s = ctx.s;
   const std::string_view name = s.DropFileName;
-  if (StartsWith(name, "DOOR32")) {
-    ReadDoor32(ctx, dir);
-  } else if (StartsWith(name, "DOOR")) {
+  if (StartsWith(name, "DOOR32")) return ReadDoor32(ctx, dir);
+  if (StartsWith(name, "DOOR")) {
     ReadDoorSys(ctx, dir);
   } else if (StartsWith(name, "DORI")) {
     ReadDorinfo(ctx, dir);
   } else if (StartsWith(name, "TRIB")) {
     ReadTribbs(ctx, dir);
   } else {
-    StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.");
+    const std::string node = std::to_string(s.NodeNumber);
+    StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+                   node_file + ": the drop-file name of node " + node +
+                       (ctx.call.drop_name.empty() ? " is blank"
+                                                   : ", \"" + ctx.call.drop_name +
+                                                         "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
+                                                         "DORINFO*.DEF or TRIBBS.SYS)"));
   }
+  DropFileLine line;
+  line.file = dir + "/" + ctx.call.drop_name;
+  line.com_port = s.ComPort;
+  return line;
+}
 
-  // BBS packages that run doors on stdio (or hand over another line) say so
-  // in a setting; the caller is then remote on that line whatever the drop
-  // file names as its port.
-  const std::string forced = ctx.lines.ForcedLine();
-  if (!forced.empty()) {
-    ctx.comm.driver().SetLineOverride(forced);
-    if (s.ComPort == 0) s.ComPort = 1;
-  }
+void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
+  DoorState& s = ctx.s;
+  const NodeConfig record = ReadNodeRecord(ctx, node_file);
+  s.DropFileName = record.DropFileName;
+  s.ComIrq = record.ComIrq;
+  s.UseFossil = record.UseFossil;
+  s.PortSpeed = record.PortSpeed;
+  s.FlowControl = s.PortSpeed > 2400 ? 3 : s.PortSpeed == 2400 ? 2 : 1;
+  // Decided with the upper-cased name, opened and named as written: Linux
+  // BBS packages write door32.sys in /home/bbs/node1.
+  ctx.call.drop_dir = record.dir_as_written;
+  ctx.call.drop_name = record.name_as_written;
+
+  const DropFileLine drop = ReadDropFile(ctx, node_file, record.dir_as_written);
+  LineChoice choice = ChooseLine(ctx.call.named_line, drop, ctx.lines);
+  if (!choice.error.empty()) throw FatalError(drop.file, choice.error);
+  s.ComPort = static_cast<int16_t>(choice.com_port);
+  ctx.comm.driver().UseLine(choice.line);
+  ctx.call.line = std::move(choice);
 }
 
 void SetLocalMode(DoorState& s) {
@@ -99,6 +135,7 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
     SetLocalMode(s);
   }
   DoorOpenPort(ctx);
+  if (ctx.call.log != nullptr && ctx.call.failure.empty()) ctx.call.log->Started(s, ctx.call);
   s.CrLf = "\r\n";
   DoorPrint(ctx, "\x1b[=3h\x1b[0m", 0);
   s.StartSeconds = static_cast<int32_t>(std::floor(ctx.clock.SecondsSinceMidnight() + 0.5));

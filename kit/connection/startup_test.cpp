@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/connection/line_choice.h"
 #include "kit/connection/node_config.h"
+#include "kit/door_end.h"
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
 
@@ -71,7 +73,7 @@ struct Node {
 TEST(StartupTest, LocalModeSetsTheFixedValuesAndReadsNoFile) {
   for (const char* tail : {"", "x", "0", "  ab"}) {
     Node node(tail);
-    node.door.lines.forced = "stdio";  // local stays local
+    node.door.ctx.call.named_line = {"stdio", "--line"};  // local stays local
     EXPECT_EQ(node.Init(), -1) << tail;
     const DoorState& s = node.s();
     EXPECT_EQ(s.NodeNumber, 0);
@@ -160,8 +162,9 @@ TEST(StartupTest, DropFileNameChoosesTheReader) {
   };
   for (const Case& c : cases) {
     Node node("1", 0);
-    node.door.files.Put(kNodeFile, Record("/bbs/node", c.name));
-    node.door.files.Put(std::string(kDir) + "/" + TrimUpper(c.name), c.bytes);
+    node.door.files.Put(kNodeFile, Record("  /bbs/node ", c.name));
+    // Opened as the record wrote it (the fake finds exact paths only).
+    node.door.files.Put(std::string("/bbs/node/") + c.name, c.bytes);
     EXPECT_EQ(node.Init(), -1) << c.name;
     EXPECT_EQ(node.s().DropFileName, TrimUpper(c.name));
     EXPECT_EQ(node.s().UserName, c.user) << c.name;
@@ -174,22 +177,34 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
     std::string node_file;  // empty: none
     std::string message;
     int bells;
+    std::string failure;  // for standard error
   };
+  const std::string nodes = kNodeFile;
   const Case cases[] = {
-      {"7", "", "\aCould not find your .CNF file.", 1},
-      {"9", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS"), "\aNode 9 has no record in your .CNF file.", 1},
+      {"7", "", "\aCould not find your .CNF file.", 1, nodes + ": File not found"},
+      {"9", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS"), "\aNode 9 has no record in your .CNF file.", 1,
+       nodes + ": no record for node 9 (the file holds 2 whole records of 104 bytes)"},
       {"3", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS") + std::string(50, ' '),
-       "\aNode 3 has no record in your .CNF file.", 1},
-      {"-3", Record(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1},
-      {"1", Record(kDir, "CALLINFO.BBS"), "Could not find your CALLINFO.BBS file.", 0},
-      {"1", Record(kDir, ""), "Could not find your  file.", 0},
-      {"1", Record(kDir, "DOO"), "Could not find your DOO file.", 0},
+       "\aNode 3 has no record in your .CNF file.", 1,
+       nodes + ": no record for node 3 (the file holds 2 whole records of 104 bytes)"},
+      {"1", " ", "\aNode 1 has no record in your .CNF file.", 1,
+       nodes + ": no record for node 1 (the file holds 0 whole records of 104 bytes)"},
+      {"-3", Record(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1,
+       "node -3 on the command line is not a valid node number"},
+      {"1", Record(kDir, "callinfo.bbs"), "Could not find your CALLINFO.BBS file.", 0,
+       nodes + ": the drop-file name of node 1, \"callinfo.bbs\", is not one the door reads (DOOR32.SYS, "
+               "DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)"},
+      {"1", Record(kDir, ""), "Could not find your  file.", 0, nodes + ": the drop-file name of node 1 is blank"},
+      {"1", Record(kDir, "DOO"), "Could not find your DOO file.", 0,
+       nodes + ": the drop-file name of node 1, \"DOO\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
+               "DORINFO*.DEF or TRIBBS.SYS)"},
   };
   for (const Case& c : cases) {
     Node node(c.tail, 0);
     if (!c.node_file.empty()) node.door.files.Put(kNodeFile, c.node_file);
     node.door.clock.SetTimeOfDay(43200.5);
-    EXPECT_EQ(node.Init(), 0) << c.message;
+    EXPECT_EQ(node.Init(), 2) << c.message;
+    EXPECT_EQ(node.door.ctx.call.failure, c.failure);
     // The message right after the home of the local cursor; then DoorExit.
     EXPECT_EQ(node.local().rfind("\x1b[1;1H" + c.message + "\x1b[13;1H", 0), 0u) << node.local();
     EXPECT_EQ(node.door.screen.bells(), c.bells);
@@ -204,21 +219,54 @@ TEST(StartupTest, AKeyShortensTheFailurePause) {
   Node node("7", 0);
   node.door.keyboard.PressAt(250, "x");
   node.door.clock.SetTimeOfDay(43200.5);
-  EXPECT_EQ(node.Init(), 0);
+  EXPECT_EQ(node.Init(), 2);
   EXPECT_EQ(node.door.clock.MonotonicMs(), 250 + 1750);  // the key, then DoorExit's delay to 12:00:02.5
 }
 
-TEST(StartupTest, ForcedLineMakesTheCallerRemoteOnIt) {
+TEST(StartupTest, NamedLineMakesTheCallerRemoteOnIt) {
+  // ENiGMA's DOOR32.SYS: a telnet socket (comm type 2) with handle -1, in both
+  // of its ways of starting a door; and Synchronet's stdio one, type 0.
+  for (const char* type : {"2", "0"}) {
+    SCOPED_TRACE(type);
+    Node node("1", 0);
+    node.door.files.Put(kNodeFile, Record("/bbs/drop/node1", "door32.sys"));
+    std::string door32 = kDoor32;
+    door32.replace(0, 5, std::string(type) + "\r\n-1\r\n");
+    node.door.files.Put("/bbs/drop/node1/door32.sys", door32);
+    FakeLine stdio(node.door.clock);
+    node.door.AddLine("stdio", stdio);
+    node.door.ctx.call.named_line = {"stdio", "--line"};
+    EXPECT_EQ(node.Init(), -1);
+    EXPECT_EQ(node.s().ComPort, 1);
+    EXPECT_EQ(node.door.lines.opened, std::vector<std::string>{"stdio"});
+    EXPECT_EQ(stdio.sent().rfind("\x1b[=3h\x1b[0m", 0), 0u);
+    EXPECT_EQ(DescribeLine(node.door.ctx.call.line), "stdio (--line)");
+  }
+}
+
+TEST(StartupTest, BadDoor32HandleWithoutANamedLineStopsNamingTheFile) {
   Node node("1", 0);
-  node.door.files.Put(kNodeFile, Record(kDir, "DOOR32.SYS"));
-  node.door.files.Put(std::string(kDir) + "/DOOR32.SYS", kDoor32);  // comm type 0: local
-  FakeLine stdio(node.door.clock);
-  node.door.AddLine("stdio", stdio);
-  node.door.lines.forced = "stdio";
-  EXPECT_EQ(node.Init(), -1);
-  EXPECT_EQ(node.s().ComPort, 1);
-  EXPECT_EQ(node.door.lines.opened, std::vector<std::string>{"stdio"});
-  EXPECT_EQ(stdio.sent().rfind("\x1b[=3h\x1b[0m", 0), 0u);
+  node.door.files.Put(kNodeFile, Record("/bbs/drop/node1", "door32.sys"));
+  std::string door32 = kDoor32;
+  door32.replace(0, 5, "2\r\n-1\r\n");
+  node.door.files.Put("/bbs/drop/node1/door32.sys", door32);
+  try {
+    node.Init();
+    ADD_FAILURE() << "no failure";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "/bbs/drop/node1/door32.sys: comm handle -1 is not an open descriptor");
+  }
+  EXPECT_TRUE(node.door.lines.opened.empty());
+}
+
+TEST(StartupTest, UnopenableLineIsAFailureThatEndsAsALostCarrier) {
+  Node node("1", 0);
+  node.door.files.Put(kNodeFile, Record(kDir, "DOOR.SYS"));
+  node.door.ctx.call.named_line = {"fd:abc", "--line"};  // the fake opens no such line
+  EXPECT_EQ(node.Init(), 2);
+  EXPECT_EQ(node.door.ctx.call.failure, "cannot open line fd:abc (--line)");
+  EXPECT_EQ(node.door.ctx.call.ending, "lost carrier");
+  EXPECT_NE(node.local().find("Loss of Carrier has been detected."), std::string::npos);
 }
 
 TEST(StartupTest, FileExistsAnswersMinusOneOrZero) {

@@ -56,13 +56,6 @@ class BorrowedLine : public Line {
   WriteLog& log_;
 };
 
-/// FakeLineOpener with the forced-line setting.
-class ForcingLineOpener : public FakeLineOpener {
- public:
-  std::string ForcedLine() override { return forced; }
-  std::string forced;
-};
-
 }  // namespace fake_door
 
 /// A door context wired from fakes, with a caller's line ready as "COM1" (and
@@ -108,7 +101,7 @@ struct FakeDoor {
   FakeKeyboard keyboard{clock};
   FakeShell shell;
   FakeFileSystem files;
-  fake_door::ForcingLineOpener lines;
+  FakeLineOpener lines;
   FakeLine line{clock};
   DoorContext ctx;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "kit/connection/line_choice.h"
+
+namespace tapdek {
+
+class CallLog;
+
+/// What the kit knows of the call beside DoorState: how it was started, the
+/// line it chose, and how it ends.
+struct CallFacts {
+  /// The line named on the command line or in TAPDEK_LINE.
+  NamedLine named_line;
+  /// The door's configuration file as --config or TAPDEK_CONFIG named it
+  /// (empty: the door's own name in the current folder), and the file to
+  /// open for it now that the door runs in that file's folder.
+  std::string config_named;
+  std::string config_file;
+  /// The drop file's name and folder as the node record wrote them (trimmed).
+  std::string drop_dir;
+  std::string drop_name;
+  /// The line ChooseLine picked.
+  LineChoice line;
+  /// How the call ended, for the call log ("scene sent", "lost carrier", ...).
+  std::string ending;
+  /// A start-up failure for standard error (one line, naming the file or
+  /// setting); the door then ends with exit code 2.
+  std::string failure;
+  /// Set by DoorExit once it has run: the exit code it chose.
+  bool ended = false;
+  int exit_code = 0;
+  /// The call log, or null.
+  CallLog* log = nullptr;
+};
+
+}  // namespace tapdek

@@ -1,0 +1,28 @@
+#include "kit/connection/door_config.h"
+
+#include <utility>
+
+#include "kit/connection/text_reader.h"
+#include "kit/door_end.h"
+
+namespace tapdek {
+
+std::string ReadDoorConfig(DoorContext& ctx, const std::vector<std::string>& names) {
+  std::string file = ctx.call.config_file;
+  std::string shown = ctx.call.config_named;
+  if (file.empty()) {
+    for (const std::string& name : names) {
+      file = name;
+      if (ctx.files.FileExists(name)) break;
+    }
+    shown = file;
+  }
+  std::string bytes, error;
+  if (!ctx.files.ReadFile(file, bytes, error)) throw FatalError(shown, error);
+  TextReader reader(std::move(bytes), shown);
+  ctx.s.BbsName = reader.WholeLine();
+  ctx.s.SysopName = reader.WholeLine();
+  return reader.WholeLine();
+}
+
+}  // namespace tapdek
