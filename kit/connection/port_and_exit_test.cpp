@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+
 #include <string>
 
 #include "kit/termio/output.h"
@@ -158,6 +160,27 @@ TEST_F(PortAndExitTest, AKeyCutsTheFossilFailurePauseShort) {
   // No line was opened, so there is no carrier and DoorExit makes no pause.
   EXPECT_EQ(door_.clock.MonotonicMs(), 1000);
   EXPECT_EQ(door_.keyboard.pending(), 0u);
+}
+
+TEST_F(PortAndExitTest, ADoorChoosesItsExitCodeAndNoStdExceptionCatchCanSwallowTheEnd) {
+  int code = -1;
+  try {
+    try {
+      DoorExit(ctx(), 0, 7);
+    } catch (const std::exception&) {  // a door body's own handler
+      ADD_FAILURE() << "the end of the call was caught as a std::exception";
+    }
+  } catch (const DoorEnd& end) {
+    code = end.code;
+  }
+  EXPECT_EQ(code, 7);
+  EXPECT_TRUE(ctx().call.ended);
+  EXPECT_EQ(ctx().call.exit_code, 7);
+}
+
+TEST_F(PortAndExitTest, AStartUpFailureOverridesTheChosenCode) {
+  ctx().call.failure = "NODES.CNF: File not found";
+  EXPECT_EQ(door_.Run([&] { DoorExit(ctx(), 0, 7); }), 2);
 }
 
 }  // namespace

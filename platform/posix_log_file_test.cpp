@@ -1,0 +1,62 @@
+#include "platform/posix_log_file.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tapdek {
+namespace {
+
+class PosixLogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tapdek-log-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    unlink((dir_ + "/TAPDEK.LOG").c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string Contents() const {
+    std::ifstream in(dir_ + "/TAPDEK.LOG");
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  std::string dir_;
+};
+
+TEST_F(PosixLogFileTest, LinesOfTwoDoorsAreAppendedWhole) {
+  PosixLogFile a(dir_ + "/TAPDEK.LOG");
+  PosixLogFile b(dir_ + "/TAPDEK.LOG");
+  ASSERT_TRUE(a.ok());
+  a.Append("one\n");
+  b.Append("two\n");
+  a.Append("three\n");
+  EXPECT_EQ(Contents(), "one\ntwo\nthree\n");
+}
+
+TEST_F(PosixLogFileTest, ALogThatCannotBeOpenedDropsItsLines) {
+  PosixLogFile missing(dir_ + "/no/such/folder/TAPDEK.LOG");
+  EXPECT_FALSE(missing.ok());
+  missing.Append("lost\n");  // neither fails nor throws
+  PosixLogFile folder(dir_);
+  EXPECT_FALSE(folder.ok());
+}
+
+TEST(LocalTimeStampTest, IsDateAndTime) {
+  const std::string stamp = LocalTimeStamp();
+  ASSERT_EQ(stamp.size(), 19u);
+  EXPECT_EQ(stamp[4], '-');
+  EXPECT_EQ(stamp[10], ' ');
+  EXPECT_EQ(stamp[13], ':');
+}
+
+}  // namespace
+}  // namespace tapdek
