@@ -1,4 +1,4 @@
-// The program a BBS starts for one caller: `tapdek N [--line=LINE]`.
+// The program a BBS starts for one caller: `tapdek N [--line=LINE] [--config=PATH]`.
 
 #include <cstdio>
 #include <cstring>
@@ -9,12 +9,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tapdek NODE [--line=LINE]\n"
-    "  NODE         the node number (0 or none: local mode)\n"
-    "  --line=LINE  the caller's line for every port: stdio, fd:N,\n"
-    "               telnet-fd:N, tcp:127.0.0.1:PORT or a device path\n"
-    "               (as the setting TAPDEK_LINE)\n"
-    "Run it in the folder that holds TAPDEK.CFG.\n";
+    "usage: tapdek NODE [--line=LINE] [--config=PATH]\n"
+    "  NODE           the node number (0 or none: local mode)\n"
+    "  --line=LINE    the caller's line for every port: stdio, fd:N,\n"
+    "                 telnet-fd:N, tcp:127.0.0.1:PORT or a device path\n"
+    "                 (as the setting TAPDEK_LINE)\n"
+    "  --config=PATH  the TAPDEK.CFG to read; the door runs in its folder\n"
+    "                 (as the setting TAPDEK_CONFIG)\n"
+    "Without --config, run it in the folder that holds TAPDEK.CFG.\n"
+    "Exit codes: 0 the call ended, 2 it could not start (the reason on\n"
+    "standard error and in TAPDEK.LOG), 128 + N ended by signal N.\n";
 
 }  // namespace
 

@@ -44,7 +44,9 @@ void DoorSysopKeys(DoorContext& ctx) {
   LocalBell(ctx);
   switch (-code) {
     case scan::kF10: DoorChat(ctx); break;
-    case scan::kF8: DoorExit(ctx, 0);
+    case scan::kF8:
+      ctx.call.ending = "sysop's F8";
+      DoorExit(ctx, 0);
     case scan::kF2: DoorStatusLine(ctx, kStatusUser); break;
     case scan::kF1: DoorStatusLine(ctx, kStatusHelp); break;
     case scan::kPgUp: DoorTimePlus(ctx); break;

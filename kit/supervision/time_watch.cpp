@@ -46,12 +46,14 @@ void DoorCheckTime(DoorContext& ctx) {
     ShowForTwoSeconds(ctx, "You only have " + TrimUpper(std::to_string(s.TimeLeft)) + " minutes remaining...");
   if (int64_t{s.TimeLeftAtKey} - s.TimeLeft == 5) {
     ShowForTwoSeconds(ctx, "You have been inactive for too long.");
+    ctx.call.ending = "inactivity";
     DoorExit(ctx, 0);
   }
   s.LastTimeLeft = s.TimeLeft;
   if (s.TimeLeft <= 0) {
     DoorNewLines(ctx, 2);
     DoorPrint(ctx, "Your time has expired...", 1);
+    ctx.call.ending = "time expired";
     DoorExit(ctx, 0);
   }
 }
