@@ -139,9 +139,10 @@ TEST_F(BbsStartTest, StdioDoorsOnAPseudoTerminal) {
     const char* bbs;
     const char* fixture;
     const char* folder;
+    const char* log;  // TAPDEK_LOG, in the door folder
   };
-  for (const Way way : {Way{"ENiGMA", "enigma-door32.sys", "drop/node1"},
-                        Way{"Synchronet", "synchronet-door32.sys", "node1"}}) {
+  for (const Way way : {Way{"ENiGMA", "enigma-door32.sys", "drop/node1", "calls.log"},
+                        Way{"Synchronet", "synchronet-door32.sys", "node1", "none"}}) {
     SCOPED_TRACE(way.bbs);
     SetupDir dir;
     dir.WriteConfig("Test BBS", "Sam Sysop", dir.Path("NODES.CNF"));
@@ -154,6 +155,7 @@ TEST_F(BbsStartTest, StdioDoorsOnAPseudoTerminal) {
     DoorOptions opt;
     opt.args = {"1", "--line=stdio"};
     opt.cwd = dir.path();
+    opt.env = {{"TAPDEK_LOG", way.log}};
     opt.fds = {{slave, 0}, {slave, 1}};
     opt.controlling_tty = slave;
     ASSERT_TRUE(door.Start(opt)) << door.error();
@@ -161,6 +163,8 @@ TEST_F(BbsStartTest, StdioDoorsOnAPseudoTerminal) {
     ASSERT_TRUE(caller.Send(kReply));
     ExpectWholeCall(caller, door);
     close(slave);
+    EXPECT_EQ(access(dir.Path("TAPDEK.LOG").c_str(), F_OK), -1);
+    EXPECT_EQ(LogLines(dir.Path("calls.log")).size(), way.log == std::string("none") ? 0u : 2u);
   }
 }
 
