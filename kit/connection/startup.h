@@ -7,8 +7,11 @@
 namespace tapdek {
 
 /// The kit's start-up: node number, node record and drop file (or local
-/// mode), the port, the screen reset, the start time, cleared screens with
-/// the status line. Ends the door itself when it cannot go on.
+/// mode), the caller's line (ChooseLine, from ctx.call.named_line, the drop
+/// file and TAPDEK_COMn), the port, the call log's start line, the screen
+/// reset, the start time, cleared screens with the status line. Ends the
+/// door itself, with exit code 2 and the failure in ctx.call.failure, when
+/// it cannot go on.
 void DoorInit(DoorContext& ctx, const std::string& node_file);
 
 /// -1 when a regular file of that path exists (found as DOS found it), else 0.
