@@ -6,9 +6,10 @@
 
 namespace tapdek {
 
-/// Drop-file readers: each reads directory + "/" + DropFileName (found as DOS
-/// found it) and fills the caller's part of DoorState. A missing or short
-/// file throws FatalError naming the file and the failure.
+/// Drop-file readers, DoorInit's steps (doors do not call them): each reads
+/// directory + "/" + DropFileName (found as DOS found it) and fills the
+/// caller's part of DoorState. A missing or short file throws FatalError
+/// naming the file and the failure.
 void ReadDoorSys(DoorContext& ctx, const std::string& dir);
 void ReadDorinfo(DoorContext& ctx, const std::string& dir);
 void ReadTribbs(DoorContext& ctx, const std::string& dir);
