@@ -22,7 +22,8 @@ inline constexpr Mask kMasked = Mask::kYes;
 /// max_length characters, ended by Enter, or when full if auto_end is 1),
 /// echoing to both ends (mask not 0: a mask byte) and handling backspace.
 /// Runs the time watch and the sysop keys on each pass, so it ends the call
-/// on a lost carrier, an idle caller or no time left. The line is left in
+/// through DoorExit on a lost carrier, an idle caller, no time left or the
+/// sysop's F8. The line is left in
 /// InputText (InputUpper upper-cased) and returned.
 std::string DoorInputLine(DoorContext& ctx, int auto_end, int max_length, int mask);
 inline std::string DoorInputLine(DoorContext& ctx, AutoEnd auto_end, int max_length, Mask mask = kShown) {

@@ -11,8 +11,8 @@ enum class MoreChoice : int16_t { kYes = 0, kContinuous = 1, kNo = 2 };
 
 /// The MORE prompt below the cursor: waits for Y, N, C or Enter (Enter is
 /// yes), then erases itself. The answer is left in MoreAnswer (0 yes,
-/// 1 continuous, 2 no) and returned. Waits through the line editor, so it
-/// ends the call on a lost carrier, an idle caller or no time left.
+/// 1 continuous, 2 no) and returned. Waits through the line editor and ends
+/// the call as DoorInputLine does.
 MoreChoice DoorMore(DoorContext& ctx);
 
 /// The Press-any-key prompt on `row`, column 26: waits for one key, erases
