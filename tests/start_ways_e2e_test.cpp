@@ -123,8 +123,10 @@ class StdioOnPtyTest : public StartWaysTest {
 
 TEST_F(StdioOnPtyTest, RawDuringTheCallAndPutBackAfter) { RunOnPty(); }
 
-// The controlling terminal is the caller's own pseudo-terminal here, so the
-// sysop's screen must not go to /dev/tty.
+// The caller's pseudo-terminal is also the door's /dev/tty, so the console
+// must not open it as the sysop's screen. fstat() of an opened /dev/tty names
+// /dev/tty itself (5,0), never the terminal behind it; the console therefore
+// asks the line for its session instead.
 TEST_F(StdioOnPtyTest, CallerDoesNotGetTheSysopScreen) {
   const std::string received = RunOnPty();
   EXPECT_EQ(received.find("TAPDEK v3.02"), std::string::npos) << received;

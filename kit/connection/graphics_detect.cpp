@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit/connection/port_and_exit.h"
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/supervision/sysop_keys.h"
 #include "kit/supervision/time_watch.h"
 #include "platform/clock.h"
@@ -16,7 +17,7 @@ constexpr size_t kReplyKept = 16;
 
 }  // namespace
 
-void DetectGraphics(DoorContext& ctx) {
+bool DetectGraphics(DoorContext& ctx) {
   DoorState& s = ctx.s;
   s.TimeLeftAtKey = s.TimeLeft;
   ctx.comm.CommPurgeInput();
@@ -39,6 +40,7 @@ void DetectGraphics(DoorContext& ctx) {
     }
   }
   if (reply.compare(0, 3, "RIP") == 0) s.RipCapable = 1;
+  return s.RipCapable != 0;
 }
 
 }  // namespace tapdek

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "comm/fossil_driver.h"
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/connection/startup.h"
+#include "kit/connection/startup_internal.h"
 #include "kit/door_end.h"
 #include "kit/termio/output.h"
 

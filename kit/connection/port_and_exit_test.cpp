@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
 

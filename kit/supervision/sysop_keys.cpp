@@ -7,7 +7,9 @@
 #include "kit/chat/chat.h"
 #include "kit/connection/port_and_exit.h"
 #include "kit/supervision/status_line.h"
+#include "kit/supervision/sysop_keys_internal.h"
 #include "kit/supervision/time_watch.h"
+#include "kit/supervision/time_watch_internal.h"
 #include "kit/termio/output.h"
 #include "platform/keyboard.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/connection/port_and_exit.h"
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/supervision/status_line.h"
 
 namespace tapdek {
