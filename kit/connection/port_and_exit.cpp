@@ -53,14 +53,16 @@ void DoorExit(DoorContext& ctx, int message) {
   }
   // A carrier that drops inside DoorPrint or DoorDelay below starts DoorExit
   // anew through DoorCarrierLost; that inner run throws, and this one never
-  // resumes.
-  if (ctx.comm.CommCarrierLost() == 0) {
+  // resumes. The carrier is looked at once: one that drops after the look
+  // is noticed by the delay, so that the sysop is always told.
+  const bool lost = ctx.comm.CommCarrierLost() != 0;
+  if (!lost) {
     DoorPrint(ctx, text, 0);
   } else {
     LocalWrite(ctx, "Shutting door down after lost carrier...");
   }
   DoorLocate(ctx, 1, 1);
-  if (ctx.comm.CommCarrierLost() == 0) DoorDelay(ctx, 2);
+  if (!lost) DoorDelay(ctx, 2);
   if (ctx.s.ComPort != 0) ctx.comm.CommClose();
   if (ctx.s.UseFossil == 1) FossilRelease(ctx);
   BreakGuard(ctx, 0);
