@@ -9,7 +9,7 @@ namespace tapdek {
 int ReadLocalKey(DoorContext& ctx);
 
 /// Acts on an extended key the sysop has pressed (F1, F2, F5, F8, F10, PgUp,
-/// PgDn); every other key is left alone.
+/// PgDn) and takes it from the keyboard; every other key is left alone.
 void DoorSysopKeys(DoorContext& ctx);
 
 /// Five minutes more or less for the caller (kept within the 16-bit field);
