@@ -93,14 +93,17 @@ void PollWaiter::Wait(Line* line, int timeout_ms) {
       const short ev = fds[i].revents;
       if (ev == 0) continue;
       const bool is_line = fds[i].fd == line_fd;
+      // Whatever the line reports, bytes or a hang-up, it takes in first:
+      // news of either ends the wait, so that the loop sees a caller who
+      // hung up at once rather than at its timeout.
+      if (is_line && line->Absorb()) return;
       // A descriptor that reports a hang-up, or stays readable after its
       // input was taken (end of file, a full buffer), would report so on
       // every pass; it is left out for the rest of this wait.
       bool drop = (ev & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
       if (!drop && is_line) {
-        // Taken twice, so that bytes arriving in between are not mistaken
-        // for a descriptor stuck at readable.
-        line->Absorb();
+        // Taken once more, so that bytes arriving in between are not
+        // mistaken for a descriptor stuck at readable.
         if (StillReadable(line_fd)) {
           line->Absorb();
           drop = StillReadable(line_fd);

@@ -25,7 +25,8 @@ inline std::string ExpectedStartStream() {
 }
 
 /// The whole stream: the start, the query, light magenta on black, the
-/// second clear, the scene when `rip`, and the end's two cursor moves.
+/// second clear, the scene when `rip` (on a line of its own: a line end
+/// first), and the end's two cursor moves.
 inline std::string ExpectedCallerStream(bool rip, const std::vector<std::string>& scene) {
   const std::string colour = "\x1b[0m\x1b[1;35m\x1b[40m";
   std::string s = ExpectedStartStream();
@@ -34,8 +35,10 @@ inline std::string ExpectedCallerStream(bool rip, const std::vector<std::string>
   s += "\x1b[1;1H\r\n!|1K|*|w0000270M02|#|#|#\r\n\x1b[2J";
   s += "\x1b[1;1H\x1b[24;40H\x1b[1;1H" + colour;  // now the colour is put back
   s += "\x1b[1;1H";
-  if (rip)
+  if (rip) {
+    s += "\r\n";
     for (const std::string& line : scene) s += line + "\r\n";
+  }
   s += "\x1b[13;1H\x1b[1;1H";
   return s;
 }

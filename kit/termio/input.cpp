@@ -44,22 +44,22 @@ std::string DoorInputLine(DoorContext& ctx, int auto_end, int max_length, int ma
   for (;;) {
     DoorCheckTime(ctx);
     DoorSysopKeys(ctx);
-    const std::string local = ctx.keyboard.ReadKey();
+    std::string entry = ctx.keyboard.ReadKey();
     CarrierCheck(ctx);
-    if (local.empty() && !ctx.comm.CommCharWaiting()) {
-      // Nothing typed: sleep until input may have come, or until the minute
-      // changes so that the time watch runs on time.
-      ctx.Wait(MsToNextMinute(ctx));
-      continue;
-    }
-    // Everything the caller sent since the last pass is one entry.
-    std::string entry = local;
-    if (local.empty()) {
-      while (ctx.comm.CommCharWaiting()) {
-        CarrierCheck(ctx);
-        const int byte = ctx.comm.CommReadChar();
-        if (caller_bytes.Contains(byte)) entry.push_back(static_cast<char>(byte));
+    if (entry.empty()) {
+      if (!ctx.comm.CommCharWaiting()) {
+        // Nothing typed: sleep until input (or a hang-up) may have come, or
+        // until the minute changes so that the time watch runs on time.
+        ctx.Wait(MsToNextMinute(ctx));
+        continue;
       }
+      // Each received byte is an entry of its own, in the order it came:
+      // line-mode clients, pasted text and fast typists send several in one
+      // read, and Enter, backspace, the maximum and the mask must hold for
+      // each of them.
+      const int byte = ctx.comm.CommReadChar();
+      if (!caller_bytes.Contains(byte)) continue;
+      entry.assign(1, static_cast<char>(byte));
     }
     if (entry.size() == 1 && entry[0] == kBackspace) {
       if (!line.empty()) {
