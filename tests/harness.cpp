@@ -233,6 +233,9 @@ bool DoorProcess::Start(const DoorOptions& options) {
     if (!replaced) env_store.push_back(entry);
   }
   for (const auto& [key, value] : options.env) env_store.push_back(key + "=" + value);
+  const bool charset_given = std::any_of(options.env.begin(), options.env.end(),
+                                         [](const auto& kv) { return kv.first == "TAPDEK_CHARSET"; });
+  if (!options.charset.empty() && !charset_given) env_store.push_back("TAPDEK_CHARSET=" + options.charset);
   std::vector<char*> envp;
   for (std::string& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);

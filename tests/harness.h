@@ -112,6 +112,10 @@ struct DoorOptions {
   /// setting of the test's own environment is taken out first, so the
   /// shell that runs the tests cannot change what a test sees.
   std::vector<std::pair<std::string, std::string>> env;
+  /// TAPDEK_CHARSET for the door unless env sets it: the sysop's screen here
+  /// is a UTF-8 terminal, whatever locale runs the tests. Empty leaves the
+  /// character set to the locale.
+  std::string charset = "utf8";
   /// Descriptors of the test handed to the door: {test's fd, door's fd}.
   /// Descriptor 0 and 1 are /dev/null unless given here; 2 is a pipe the
   /// harness reads (stderr_text()). No other descriptor reaches the door.
