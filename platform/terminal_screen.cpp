@@ -178,6 +178,22 @@ void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   impl_->Flush();
 }
 
+void TerminalScreen::ResetAttributes() {
+  VTermValue v{};
+  bool plain = true;
+  for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
+    vterm_state_get_penattr(impl_->state, attr, &v);
+    plain = plain && !v.boolean;
+  }
+  vterm_state_get_penattr(impl_->state, VTERM_ATTR_UNDERLINE, &v);
+  plain = plain && v.number == 0;
+  vterm_state_get_penattr(impl_->state, VTERM_ATTR_FOREGROUND, &v);
+  plain = plain && VTERM_COLOR_IS_DEFAULT_FG(&v.color);
+  vterm_state_get_penattr(impl_->state, VTERM_ATTR_BACKGROUND, &v);
+  plain = plain && VTERM_COLOR_IS_DEFAULT_BG(&v.color);
+  if (!plain) Write("\x1b[0m");
+}
+
 void TerminalScreen::CursorPosition(int& row, int& col) {
   VTermPos pos;
   vterm_state_get_cursorpos(impl_->state, &pos);

@@ -24,6 +24,10 @@ class TerminalScreen : public LocalScreen {
   void WriteGlyphs(std::string_view bytes) override;
   void CursorPosition(int& row, int& col) override;
 
+  /// Puts the terminal's colours and attributes back to its own (SGR 0)
+  /// unless they are already: for the ways out that do not say so themselves.
+  void ResetAttributes();
+
   /// The model's cell at (row, col), 1-based, as a code page 437 byte.
   unsigned char CellAt(int row, int col) const;
 

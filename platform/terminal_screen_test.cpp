@@ -59,6 +59,20 @@ TEST_F(TerminalScreenTest, Cp437TerminalGetsBytesAndBlanksForControls) {
   EXPECT_EQ(s.CellAt(1, 7), 130);
 }
 
+TEST_F(TerminalScreenTest, ResetAttributesOnlyWhenTheyAreNotTheTerminalsOwn) {
+  TerminalScreen s = Make();
+  s.ResetAttributes();
+  EXPECT_EQ(Sent(), "");
+  for (const char* pen : {"\x1b[0;1;31;44m", "\x1b[4m", "\x1b[7m", "\x1b[32m", "\x1b[40m"}) {
+    s.Write(pen);
+    s.ResetAttributes();
+    EXPECT_EQ(Sent(), std::string(pen) + "\x1b[0m") << pen + 1;
+  }
+  s.Write("\x1b[1;31m\x1b[0m");
+  s.ResetAttributes();
+  EXPECT_EQ(Sent(), "\x1b[1;31m\x1b[0m");
+}
+
 TEST_F(TerminalScreenTest, SequencesPassAndTheCursorFollows) {
   TerminalScreen s = Make();
   s.Write("\x1b[1;33;44m\x1b[5;40Hhi");

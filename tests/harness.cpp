@@ -647,6 +647,30 @@ std::pair<int, int> SysopScreen::Cursor() const {
   return {pos.row + 1, pos.col + 1};
 }
 
+bool SysopScreen::PenIsPlainLocked() const {
+  const VTermState* state = vterm_obtain_state(emu_->vt);
+  for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK,
+                         VTERM_ATTR_REVERSE}) {
+    VTermValue v{};
+    vterm_state_get_penattr(state, attr, &v);
+    if (attr == VTERM_ATTR_UNDERLINE ? v.number != 0 : v.boolean != 0) return false;
+  }
+  VTermValue fg{}, bg{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color);
+}
+
+bool SysopScreen::PenIsPlain() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return PenIsPlainLocked();
+}
+
+bool SysopScreen::WaitForPlainPen(int timeout_ms) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return PenIsPlainLocked(); });
+}
+
 bool SysopScreen::SendKeys(const std::string& bytes) const { return WriteAll(master_, bytes.data(), bytes.size()); }
 
 std::string SysopScreen::Raw() const {

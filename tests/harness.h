@@ -274,6 +274,11 @@ class SysopScreen {
   bool WaitForText(const std::string& text, int timeout_ms) const;
   /// The cursor, 1-based.
   std::pair<int, int> Cursor() const;
+  /// Whether the terminal writes with its own colours and no attributes
+  /// (bold, underline, italic, blink, reverse) now.
+  bool PenIsPlain() const;
+  /// Waits until the pen is plain (true) or the timeout.
+  bool WaitForPlainPen(int timeout_ms) const;
 
   /// The sysop typing: bytes written to the master.
   bool SendKeys(const std::string& bytes) const;
@@ -284,6 +289,7 @@ class SysopScreen {
   struct Emulator;
   void Run();
   std::string RowLocked(int r) const;
+  bool PenIsPlainLocked() const;
   std::string TextLocked() const;
 
   int master_ = -1;
