@@ -87,25 +87,25 @@ int OpenNamedTerminal(const std::string& path) {
 Console OpenConsole(bool line_is_stdio) {
   Console console;
   const char* named = std::getenv("TAPDEK_CONSOLE");
-  // Headless doors start by the hundred on busy hosts: no locale to load.
+  // Headless doors start by the hundred on busy hosts: no locale to load
+  // and nothing opened unless there is a terminal to show on.
   if (named != nullptr && std::strcmp(named, "none") == 0) return console;
-  console.utf8 = LocaleIsUtf8();
-  if (const char* cs = std::getenv("TAPDEK_CHARSET")) {
-    if (std::strcmp(cs, "utf8") == 0) console.utf8 = true;
-    if (std::strcmp(cs, "cp437") == 0) console.utf8 = false;
-  }
   int fd;
   if (named != nullptr && named[0] != '\0') {
     fd = OpenNamedTerminal(named);  // the sysop asked for it: a bad one is an error
   } else {
+    if (named == nullptr && line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
+      return console;  // the caller's own pseudo-terminal must not get the sysop's screen
+    }
     // No terminal to be had is no error: stderr may be the caller's line,
     // so the door runs headless in silence.
     fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return console;
   }
-  if (named == nullptr && line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
-    ::close(fd);  // the caller's own pseudo-terminal must not get the sysop's screen
-    return console;
+  console.utf8 = LocaleIsUtf8();
+  if (const char* cs = std::getenv("TAPDEK_CHARSET")) {
+    if (std::strcmp(cs, "utf8") == 0) console.utf8 = true;
+    if (std::strcmp(cs, "cp437") == 0) console.utf8 = false;
   }
   console.fd = fd;
   console.owned = true;

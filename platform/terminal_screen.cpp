@@ -30,9 +30,15 @@ struct TerminalScreen::Impl {
     vterm_set_utf8(vt, 1);
     // The model's answers (to a status request, say) go nowhere.
     vterm_output_set_callback(vt, [](const char*, size_t, void*) {}, nullptr);
-    screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
     state = vterm_obtain_state(vt);
+    if (fd >= 0) {
+      screen = vterm_obtain_screen(vt);
+      vterm_screen_reset(screen, 1);
+    } else {
+      // With no terminal only the cursor is read back, which the state
+      // alone keeps exactly as the whole model does: no cells to store.
+      vterm_state_reset(state, 1);
+    }
   }
   ~Impl() { vterm_free(vt); }
 
@@ -40,7 +46,7 @@ struct TerminalScreen::Impl {
 
   // Same bytes to the terminal and the model.
   void Both(std::string_view bytes) {
-    out.append(bytes);
+    if (fd >= 0) out.append(bytes);
     Model(bytes);
   }
 
@@ -58,7 +64,9 @@ struct TerminalScreen::Impl {
     const bool last_column = Column() == kCols - 1;
     const std::string_view utf8 = Cp437ToUtf8(b);
     Model(utf8);
-    if (charset == Charset::kUtf8) {
+    if (fd < 0) {
+      // nothing to translate for
+    } else if (charset == Charset::kUtf8) {
       out.append(utf8);
     } else {
       const bool control = b < 32 || b == 127 || b == 255;
@@ -156,7 +164,7 @@ struct TerminalScreen::Impl {
   bool fd_ok = true;
   bool stalled = false;
   VTerm* vt;
-  VTermScreen* screen;
+  VTermScreen* screen = nullptr;
   VTermState* state;
   enum { kText, kEsc, kCsi } parse = kText;
   std::string seq;
@@ -202,7 +210,7 @@ void TerminalScreen::CursorPosition(int& row, int& col) {
 }
 
 unsigned char TerminalScreen::CellAt(int row, int col) const {
-  if (row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
+  if (impl_->screen == nullptr || row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, col - 1}, &cell)) return ' ';
   if (cell.chars[0] == 0) return ' ';

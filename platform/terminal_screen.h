@@ -13,7 +13,7 @@ namespace tapdek {
 /// the bytes DOS showed as glyphs (1 as a smiley, 14 as a note) shown as
 /// glyphs, and 0 and 255 as blanks. A model of an 80 x 25 DOS console (a
 /// terminal-emulation library) is fed the same bytes so that the cursor can
-/// be read back. fd -1 writes nowhere and keeps only the model.
+/// be read back. fd -1 writes nowhere and keeps only the cursor.
 class TerminalScreen : public LocalScreen {
  public:
   enum class Charset { kUtf8, kCp437 };

@@ -153,6 +153,28 @@ TEST_F(TerminalScreenTest, AGoneTerminalLeavesTheModelWorking) {
   EXPECT_EQ(Cursor(headless), std::make_pair(4, 4));
 }
 
+// With no terminal the door still reads the cursor back (and sends it to the
+// caller), so it must move exactly as it does with the whole model.
+TEST_F(TerminalScreenTest, HeadlessCursorMovesAsWithTheWholeModel) {
+  TerminalScreen full = Make();
+  TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
+  const std::string writes[] = {
+      "\x1b[2J",      "hello\r\n",   std::string(79, 'x'), "y",         std::string(200, '\xcd'),
+      "\x1b[25;75H",  "abcdefgh",      "\n\n\n",         "\x1b[s",     "\x1b[1;1H\t\tz\b\b",
+      "\x1b[u",       "\x1b[99;99H",  "\x1b[1;31;44m",    "\x01\x1b\x0e", "\x1b[3A\x1b[2D\x1b[K",
+      "\x1b[=3h\x1b[0m", "\x1b[12;40H\x1b[5C\x1b[1B", "\a\x7f\xff",   "\x1b[",      "10;5H",
+  };
+  for (const std::string& w : writes) {
+    full.Write(w);
+    headless.Write(w);
+    EXPECT_EQ(Cursor(headless), Cursor(full)) << testing::PrintToString(w);
+  }
+  headless.WriteGlyphs(std::string(100, '\x1b'));
+  full.WriteGlyphs(std::string(100, '\x1b'));
+  EXPECT_EQ(Cursor(headless), Cursor(full));
+  Sent();
+}
+
 // The sysop's terminal stops reading (Scroll Lock, a dead session) with its
 // descriptor blocking as the door opens it: the door writes on, dropping what
 // does not fit, waiting for the terminal once and not on every write.
