@@ -142,6 +142,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   // DoorExit has closed the line already; the other ways out (and a body
   // that just returned) have not.
   ctx.comm.CommClose();
+  screen.ResetAttributes();  // a signal ends the door in whatever colour it was writing
   modes.Restore();
   // Said after the door has left the screen, so that it stays.
   if (!console.notice.empty()) screen.Write(console.notice + "\r\n");

@@ -233,6 +233,9 @@ bool DoorProcess::Start(const DoorOptions& options) {
     if (!replaced) env_store.push_back(entry);
   }
   for (const auto& [key, value] : options.env) env_store.push_back(key + "=" + value);
+  const bool charset_given = std::any_of(options.env.begin(), options.env.end(),
+                                         [](const auto& kv) { return kv.first == "TAPDEK_CHARSET"; });
+  if (!options.charset.empty() && !charset_given) env_store.push_back("TAPDEK_CHARSET=" + options.charset);
   std::vector<char*> envp;
   for (std::string& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -642,6 +645,30 @@ std::pair<int, int> SysopScreen::Cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(emu_->vt), &pos);
   return {pos.row + 1, pos.col + 1};
+}
+
+bool SysopScreen::PenIsPlainLocked() const {
+  const VTermState* state = vterm_obtain_state(emu_->vt);
+  for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK,
+                         VTERM_ATTR_REVERSE}) {
+    VTermValue v{};
+    vterm_state_get_penattr(state, attr, &v);
+    if (attr == VTERM_ATTR_UNDERLINE ? v.number != 0 : v.boolean != 0) return false;
+  }
+  VTermValue fg{}, bg{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color);
+}
+
+bool SysopScreen::PenIsPlain() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return PenIsPlainLocked();
+}
+
+bool SysopScreen::WaitForPlainPen(int timeout_ms) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return PenIsPlainLocked(); });
 }
 
 bool SysopScreen::SendKeys(const std::string& bytes) const { return WriteAll(master_, bytes.data(), bytes.size()); }

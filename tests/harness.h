@@ -112,6 +112,10 @@ struct DoorOptions {
   /// setting of the test's own environment is taken out first, so the
   /// shell that runs the tests cannot change what a test sees.
   std::vector<std::pair<std::string, std::string>> env;
+  /// TAPDEK_CHARSET for the door unless env sets it: the sysop's screen here
+  /// is a UTF-8 terminal, whatever locale runs the tests. Empty leaves the
+  /// character set to the locale.
+  std::string charset = "utf8";
   /// Descriptors of the test handed to the door: {test's fd, door's fd}.
   /// Descriptor 0 and 1 are /dev/null unless given here; 2 is a pipe the
   /// harness reads (stderr_text()). No other descriptor reaches the door.
@@ -270,6 +274,11 @@ class SysopScreen {
   bool WaitForText(const std::string& text, int timeout_ms) const;
   /// The cursor, 1-based.
   std::pair<int, int> Cursor() const;
+  /// Whether the terminal writes with its own colours and no attributes
+  /// (bold, underline, italic, blink, reverse) now.
+  bool PenIsPlain() const;
+  /// Waits until the pen is plain (true) or the timeout.
+  bool WaitForPlainPen(int timeout_ms) const;
 
   /// The sysop typing: bytes written to the master.
   bool SendKeys(const std::string& bytes) const;
@@ -280,6 +289,7 @@ class SysopScreen {
   struct Emulator;
   void Run();
   std::string RowLocked(int r) const;
+  bool PenIsPlainLocked() const;
   std::string TextLocked() const;
 
   int master_ = -1;
