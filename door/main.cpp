@@ -5,6 +5,7 @@
 
 #include "door/door_run.h"
 #include "kit/run_door.h"
+#include "tapdek/version.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr char kUsage[] =
     "  --line=LINE  the caller's line for every port: stdio, fd:N,\n"
     "               telnet-fd:N, tcp:127.0.0.1:PORT or a device path\n"
     "               (as the setting TAPDEK_LINE)\n"
+    "  --version    prints the version\n"
     "Run it in the folder that holds TAPDEK.CFG.\n";
 
 }  // namespace
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tapdek %s\n", tapdek::kVersion);
       return 0;
     }
   }
