@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
-#include "tests/expected_stream.h"
+#include "testing/expected_stream.h"
 
 extern char** environ;
 

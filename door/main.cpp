@@ -5,6 +5,7 @@
 
 #include "door/door_run.h"
 #include "kit/run_door.h"
+#include "tapdek/version.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr char kUsage[] =
     "                 (as the setting TAPDEK_LINE)\n"
     "  --config=PATH  the TAPDEK.CFG to read; the door runs in its folder\n"
     "                 (as the setting TAPDEK_CONFIG)\n"
+    "  --version      prints the version\n"
     "Without --config, run it in the folder that holds TAPDEK.CFG.\n"
     "Exit codes: 0 the call ended, 2 it could not start (the reason on\n"
     "standard error and in TAPDEK.LOG), 128 + N ended by signal N.\n";
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tapdek %s\n", tapdek::kVersion);
       return 0;
     }
   }

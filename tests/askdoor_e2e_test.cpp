@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/caller_view.h"
-#include "tests/harness.h"
+#include "testing/caller_view.h"
+#include "testing/harness.h"
 
 namespace tapdek::e2e {
 namespace {

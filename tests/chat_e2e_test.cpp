@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/caller_view.h"
-#include "tests/harness.h"
+#include "testing/caller_view.h"
+#include "testing/harness.h"
 
 namespace tapdek::e2e {
 namespace {

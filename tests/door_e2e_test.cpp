@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
-#include "tests/expected_stream.h"
-#include "tests/harness.h"
+#include "testing/expected_stream.h"
+#include "testing/harness.h"
 
 namespace tapdek::e2e {
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness.h"
+#include "testing/harness.h"
 
 namespace tapdek::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/harness.h"
+#include "testing/harness.h"
 
 #include <errno.h>
 #include <fcntl.h>

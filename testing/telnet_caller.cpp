@@ -1,4 +1,4 @@
-#include "tests/telnet_caller.h"
+#include "testing/telnet_caller.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

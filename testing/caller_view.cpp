@@ -1,4 +1,4 @@
-#include "tests/caller_view.h"
+#include "testing/caller_view.h"
 
 #include <vterm.h>
 
