@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/door_run.h"
+#include "door/preview.h"
 #include "kit/run_door.h"
 
 namespace {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (std::strncmp(argv[i], "--preview=", 10) == 0) return tapdek::WritePreview(argv[i] + 10);
   }
   return tapdek::RunDoor(argc, argv, [](tapdek::DoorContext& ctx) { tapdek::TapdekRun(ctx); });
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 set -e
-pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtermkey-dev libtelnet-dev zlib1g-dev"
+pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtermkey-dev libtelnet-dev zlib1g-dev libpng-dev console-data"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
