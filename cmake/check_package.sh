@@ -18,7 +18,7 @@ deb=$tmp/tapdek_${version}_${arch}.deb
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$tmp/contents"
 status=0
 for path in \
-  /usr/bin/tapdek /usr/bin/tapdek-node /usr/bin/tapdek-tryit \
+  /usr/bin/tapdek /usr/bin/tapdek-node /usr/bin/tapdek-tryit /usr/bin/tapdek-rip2png \
   /usr/share/man/man1/tapdek.1.gz /usr/share/man/man1/tapdek-node.1.gz \
   /usr/share/man/man1/tapdek-tryit.1.gz /usr/share/man/man1/tapdek-rip2png.1.gz \
   /usr/share/doc/tapdek/README.md \

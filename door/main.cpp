@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/door_run.h"
+#include "door/preview.h"
 #include "kit/run_door.h"
 #include "tapdek/version.h"
 
@@ -17,6 +18,8 @@ constexpr char kUsage[] =
     "                 (as the setting TAPDEK_LINE)\n"
     "  --config=PATH  the TAPDEK.CFG to read; the door runs in its folder\n"
     "                 (as the setting TAPDEK_CONFIG)\n"
+    "  --preview=FILE.png  writes the keyboard as a RIPscrip terminal draws it\n"
+    "                 (needs no settings, files or line)\n"
     "  --version      prints the version\n"
     "Without --config, run it in the folder that holds TAPDEK.CFG.\n"
     "Exit codes: 0 the call ended, 2 it could not start (the reason on\n"
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
       std::printf("tapdek %s\n", tapdek::kVersion);
       return 0;
     }
+    if (std::strncmp(argv[i], "--preview=", 10) == 0) return tapdek::WritePreview(argv[i] + 10);
   }
   return tapdek::RunDoor(argc, argv, [](tapdek::DoorContext& ctx) { tapdek::TapdekRun(ctx); });
 }

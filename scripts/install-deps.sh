@@ -3,7 +3,7 @@
 # when missing: as root directly, else through sudo; without sudo it names
 # the packages to install as root.
 set -e
-pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev zlib1g-dev dpkg-dev file"
+pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev zlib1g-dev libpng-dev console-data dpkg-dev file"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
