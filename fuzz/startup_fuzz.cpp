@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     tapdek::TapdekRun(door.ctx);
   } catch (const tapdek::DoorEnd& end) {
-    FUZZ_CHECK(end.code == 0, std::to_string(end.code));
+    // A call that ran, or a start-up failure the sysop is told of.
+    FUZZ_CHECK(end.code == 0 || end.code == tapdek::kFatalExitCode, std::to_string(end.code));
   } catch (const tapdek::FatalError& e) {
     FUZZ_CHECK(!e.file().empty() && !e.failure().empty(), e.what());
   }

@@ -8,13 +8,15 @@
 # inputs that found faults (fault-*) stay; the inputs a run found that reach
 # new code are merged in, and the merge keeps the rest of the corpus minimal.
 #
-# TAPDEK_FUZZ_TARGETS="NAME ..." runs only those targets; TAPDEK_FUZZ_JOBS=N
-# gives each N processes instead of a share of the cores.
+# TAPDEK_FUZZ_TARGETS="NAME ..." runs only those targets. TAPDEK_FUZZ_JOBS
+# sets the processes instead of a share of the cores: N for every target, or
+# "NAME=N ..." for the slow ones (the others get one each).
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+# (libFuzzer takes 0 seconds as no limit.)
 case $seconds in
-  '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
+  '' | *[!0-9]* | 0) echo "usage: $0 [SECONDS]  (a whole number of seconds, at least 1)" >&2; exit 2 ;;
 esac
 
 sh scripts/install-deps.sh
@@ -54,7 +56,12 @@ cores=$(nproc)
 i=0
 pids=""
 for name in $names; do
-  jobs=${TAPDEK_FUZZ_JOBS:-$((cores / count + (i < cores % count ? 1 : 0)))}
+  case ${TAPDEK_FUZZ_JOBS:-} in
+    '') jobs=$((cores / count + (i < cores % count ? 1 : 0))) ;;
+    *=*) jobs=$(echo " $TAPDEK_FUZZ_JOBS " | sed -n "s/.* $name=\([0-9]*\) .*/\1/p") ;;
+    *) jobs=$TAPDEK_FUZZ_JOBS ;;
+  esac
+  [ -n "$jobs" ] || jobs=1
   [ "$jobs" -ge 1 ] || jobs=1
   i=$((i + 1))
   run=$build/run/$name
@@ -76,7 +83,8 @@ for name in $names; do
   run=$build/run/$name
   status=0
   wait "$pid" || status=$?
-  execs=$(grep -o '^#[0-9]*' "$run/log" | tail -n 1 | tr -d '#')
+  # The fork mode's own lines ("#N: cov: ..."), not its jobs' ones.
+  execs=$(grep -o '^#[0-9]*:' "$run/log" | tail -n 1 | tr -d '#:')
   if [ "$status" -ne 0 ]; then
     failed="$failed $name"
     echo "fuzz: $name: REPORT (exit $status) after ${execs:-0} runs; log $run/log" >&2
