@@ -539,6 +539,9 @@ int main(int argc, char** argv) {
     }
   }
   if (at_once) spread_ms = 0;
+  // The programs run in the door folder: a path relative to here would miss.
+  door = fs::absolute(door).string();
+  floor = fs::absolute(floor).string();
   for (const std::string& p : {door, floor}) {
     if (access(p.c_str(), X_OK) != 0) {
       std::fprintf(stderr, "call_bench: %s: %s\n", p.c_str(), strerror(errno));
