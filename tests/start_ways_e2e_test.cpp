@@ -3,6 +3,7 @@
 // ends cleanly.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -91,6 +92,7 @@ class StdioOnPtyTest : public StartWaysTest {
     termios before{};
     EXPECT_EQ(tcgetattr(slave, &before), 0);
     EXPECT_TRUE(before.c_lflag & ECHO);
+    const int flags_before = fcntl(slave, F_GETFL);
     TelnetCaller caller(master, /*telnet=*/false);
 
     DoorOptions opt;
@@ -116,6 +118,7 @@ class StdioOnPtyTest : public StartWaysTest {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(fcntl(slave, F_GETFL), flags_before);  // the BBS's description, blocking again
     close(slave);
     return caller.data();
   }
