@@ -74,17 +74,18 @@ struct Ending {
   int code;
   std::string log;  // the end line's "ended" text
   bool lost_notice;
+  std::string failure;  // a start-up failure's report: on standard error, and no start line
 };
 
 // What every fault must leave, checked once the door has ended: its code,
-// nothing on standard error (none of these is a failure), the notice on the
-// sysop's screen, the call log's two lines, the sysop's terminal as it was,
+// nothing on standard error unless the start-up had failed, the notice on
+// the sysop's screen, the call log's lines, the sysop's terminal as it was,
 // and no process left in the door's session.
 void ExpectCleanEnd(const DoorProcess& door, const SysopScreen& sysop, const termios& before, const SetupDir& dir,
                     const Ending& want) {
   EXPECT_EQ(door.exit_code(), want.code) << door.stderr_text();
   EXPECT_FALSE(door.signaled());
-  EXPECT_EQ(door.stderr_text(), "");
+  EXPECT_EQ(door.stderr_text(), want.failure.empty() ? "" : "tapdek: " + want.failure + "\n");
   EXPECT_TRUE(SameModes(sysop.Modes(), before));
   // Bytes of our own after the door's: once the screen has them it has
   // taken in everything the door wrote, and its pen is the door's last.
@@ -98,11 +99,14 @@ void ExpectCleanEnd(const DoorProcess& door, const SysopScreen& sysop, const ter
     EXPECT_EQ(sysop.Text().find(kLostNotice), std::string::npos) << sysop.Text();
   }
   const std::vector<std::string> log = LogLines(dir);
-  ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
-  EXPECT_NE(log[0].find(" node 1 start caller "), std::string::npos) << log[0];
-  EXPECT_NE(log[1].find(" node 1 end caller "), std::string::npos) << log[1];
+  const size_t lines = want.failure.empty() ? 2 : 1;
+  ASSERT_EQ(log.size(), lines) << testing::PrintToString(log);
+  if (lines == 2) {
+    EXPECT_NE(log[0].find(" node 1 start caller "), std::string::npos) << log[0];
+  }
+  EXPECT_NE(log.back().find(" node 1 end caller "), std::string::npos) << log.back();
   const std::string tail = " ended \"" + want.log + "\" exit " + std::to_string(want.code);
-  EXPECT_TRUE(log[1].ends_with(tail)) << log[1] << "\nwanted the end" << tail;
+  EXPECT_TRUE(log.back().ends_with(tail)) << log.back() << "\nwanted the end" << tail;
   EXPECT_EQ(ProcessesInSession(door.pid()), std::vector<pid_t>{});
 }
 
@@ -198,10 +202,10 @@ TEST_P(HangUpTest, EndsCleanlyAfterAnyByte) {
     EXPECT_TRUE(caller->closed());
     EXPECT_EQ(caller->received(), stream);
     EXPECT_TRUE(sysop.WaitForText("Activating Tapdek...", 2000)) << sysop.Text();
-    ExpectCleanEnd(door, sysop, before, dir, {0, "scene sent", false});
+    ExpectCleanEnd(door, sysop, before, dir, {0, "scene sent", false, ""});
   } else {
     EXPECT_EQ(caller->received(), stream.substr(0, cut));
-    ExpectCleanEnd(door, sysop, before, dir, {0, "lost carrier", true});
+    ExpectCleanEnd(door, sysop, before, dir, {0, "lost carrier", true, ""});
   }
 }
 
@@ -235,6 +239,7 @@ enum class Moment {
   kWaitingForTheReply,     // the query is out, no answer comes
   kInTheExitDelay,         // the whole scene is out
   kAtAnAskdoorPrompt,      // the example door waits in its prompt field
+  kInAFailurePause,        // no node file: the sysop has a few seconds to read why
 };
 
 struct SignalCase {
@@ -265,6 +270,7 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
     opt.binary = std::string(TAPDEK_BINARY_DIR) + "/askdoor";
     dir.Write("ASKDOOR.CFG", JoinLines({"Test BBS", "Sam Sysop", dir.Path("NODES.CNF")}));
   }
+  if (c.moment == Moment::kInAFailurePause) dir.WriteConfig("Test BBS", "Sam Sysop", dir.Path("MISSING.CNF"));
   const bool stalled = c.moment == Moment::kStalledBeforeTheQuery;
   if (stalled) {
     // The line full before the door starts: its first send finds no room.
@@ -295,6 +301,9 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
       ASSERT_TRUE(caller.WaitFor("\x1b[8;26H" + std::string(20, ' ') + "\x1b[8;26H", kSeenMs))
           << caller.received() << door.stderr_text();
       break;
+    case Moment::kInAFailurePause:
+      ASSERT_TRUE(sysop.WaitForText("Could not find your .CNF file.", kSeenMs)) << sysop.Text();
+      break;
   }
   const int64_t sent_at = MonotonicNs();
   door.Signal(c.signal);
@@ -306,12 +315,16 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
   EXPECT_TRUE(caller.WaitClosed(2000));
   EXPECT_TRUE(caller.closed());
 
-  if (c.signal == SIGHUP) {
+  if (c.moment == Moment::kInAFailurePause) {
+    // Ended by the signal, and still saying why the call could not start.
+    const std::string failure = dir.Path("MISSING.CNF") + ": File not found";
+    ExpectCleanEnd(door, sysop, before, dir, {128 + c.signal, "start-up failure: " + failure, false, failure});
+  } else if (c.signal == SIGHUP) {
     // The BBS's word that the caller hung up.
     EXPECT_TRUE(sysop.WaitForText("Loss of Carrier has been detected.", 2000)) << sysop.Text();
-    ExpectCleanEnd(door, sysop, before, dir, {0, "lost carrier", true});
+    ExpectCleanEnd(door, sysop, before, dir, {0, "lost carrier", true, ""});
   } else {
-    ExpectCleanEnd(door, sysop, before, dir, {128 + c.signal, "signal " + std::to_string(c.signal), false});
+    ExpectCleanEnd(door, sysop, before, dir, {128 + c.signal, "signal " + std::to_string(c.signal), false, ""});
   }
 }
 
@@ -328,6 +341,10 @@ std::vector<SignalCase> SignalCases() {
   for (const auto& [moment_name, moment] : moments)
     for (const auto& [signal_name, signal] : signals)
       cases.push_back({std::string(signal_name) + "_" + moment_name, moment, signal});
+  // A hang-up there changes nothing: no line is open yet, and the pause and
+  // the end's delay run out as after any failed start.
+  for (const auto& [signal_name, signal] : signals)
+    if (signal != SIGHUP) cases.push_back({std::string(signal_name) + "_InAFailurePause", Moment::kInAFailurePause, signal});
   return cases;
 }
 
