@@ -135,32 +135,31 @@ struct HangUpCase {
 
 void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
 
-// The byte count of a cut in `data`, the door's data as the caller reads it
-// (without the telnet opening), or SIZE_MAX for none.
-size_t DataOffset(Cut cut, const std::string& data) {
-  const size_t query = data.find(ScriptedCaller::kQuery);
+// The byte count of a cut in `stream`, which is `opening` (the telnet
+// line's offers) and then the door's data; SIZE_MAX for none.
+size_t CutAt(Cut cut, const std::string& opening, const std::string& stream) {
+  const size_t query = stream.find(ScriptedCaller::kQuery, opening.size());
   switch (cut) {
-    case Cut::kInTheReset: return data.find("!|1K") + 2;
+    case Cut::kNothing: return 0;
+    case Cut::kFirstByte: return 1;
+    case Cut::kInTheReset: return stream.find("!|1K", opening.size()) + 2;
     case Cut::kBeforeTheQuery: return query;
     case Cut::kInTheQuery: return query + 2;
     case Cut::kAfterTheQuery: return query + 4;
-    case Cut::kInTheScene: return data.find(KeyboardScene()[20]) + 10;
-    case Cut::kBeforeTheLastByte: return data.size() - 1;
-    default: return SIZE_MAX;
+    case Cut::kInTheScene: return stream.find(KeyboardScene()[20]) + 10;
+    case Cut::kBeforeTheLastByte: return stream.size() - 1;
+    case Cut::kNever: break;
   }
+  return SIZE_MAX;
 }
 
 class HangUpTest : public ::testing::TestWithParam<HangUpCase> {};
 
 TEST_P(HangUpTest, EndsCleanlyAfterAnyByte) {
   const HangUpCase& c = GetParam();
-  const std::string data = ExpectedCallerStream(true, KeyboardScene());
   const std::string opening = c.kind == LineKind::kTelnet ? std::string(kTelnetOpening, kTelnetOpeningSize) : "";
-  const std::string stream = opening + data;
-  size_t cut = SIZE_MAX;
-  if (c.cut == Cut::kNothing) cut = 0;
-  if (c.cut == Cut::kFirstByte) cut = 1;
-  if (cut == SIZE_MAX && c.cut != Cut::kNever) cut = opening.size() + DataOffset(c.cut, data);
+  const std::string stream = opening + ExpectedCallerStream(true, KeyboardScene());
+  const size_t cut = CutAt(c.cut, opening, stream);
   ASSERT_TRUE(cut == SIZE_MAX || cut < stream.size()) << cut;
 
   SetupDir dir;
