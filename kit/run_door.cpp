@@ -134,6 +134,8 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
     code = kFatalExitCode;
   } catch (const Terminated& terminated) {
     ctx.call.ending = "signal " + std::to_string(terminated.signal);
+    // A start-up that had already failed, ended in its pause, still says why.
+    failure = ctx.call.failure;
     code = 128 + terminated.signal;
   } catch (const std::exception& error) {
     failure = error.what();

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -102,6 +104,27 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 }
 
 std::string DoorBinary() { return TAPDEK_BINARY_DIR "/tapdek"; }
+
+std::vector<pid_t> ProcessesInSession(pid_t sid) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
+      continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // "pid (comm) state ppid pgrp session ...": the name may hold blanks and
+    // parentheses, so the fields are counted from its last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0, session = 0;
+    if (fields >> state >> ppid >> pgrp >> session && session == sid) found.push_back(std::stoi(name));
+  }
+  return found;
+}
 std::string SourceDir() { return TAPDEK_SOURCE_DIR; }
 
 // ---------------------------------------------------------------- drop files
@@ -399,6 +422,11 @@ ScriptedCaller::ScriptedCaller(std::optional<std::string> reply) : reply_(std::m
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe");
 }
 
+ScriptedCaller::ScriptedCaller(std::optional<std::string> reply, int caller_fd)
+    : reply_(std::move(reply)), caller_fd_(caller_fd) {
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe");
+}
+
 ScriptedCaller::~ScriptedCaller() {
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -669,6 +697,12 @@ bool SysopScreen::PenIsPlain() const {
 bool SysopScreen::WaitForPlainPen(int timeout_ms) const {
   std::unique_lock<std::mutex> lock(mu_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return PenIsPlainLocked(); });
+}
+
+bool SysopScreen::WaitForRaw(const std::string& bytes, int timeout_ms) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [&] { return raw_.find(bytes) != std::string::npos; });
 }
 
 bool SysopScreen::SendKeys(const std::string& bytes) const { return WriteAll(master_, bytes.data(), bytes.size()); }

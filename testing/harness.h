@@ -191,6 +191,10 @@ class ScriptedCaller {
 
   /// reply: what the terminal answers to the query (nullopt: nothing).
   explicit ScriptedCaller(std::optional<std::string> reply = std::nullopt);
+  /// Plays the caller on a connected descriptor of the test's own (a pseudo-
+  /// terminal's master, one end of a socket), which it takes over; there is
+  /// no door_fd() then (-1).
+  ScriptedCaller(std::optional<std::string> reply, int caller_fd);
   ~ScriptedCaller();  ///< stops the thread and closes both ends
   ScriptedCaller(const ScriptedCaller&) = delete;
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;
@@ -280,6 +284,11 @@ class SysopScreen {
   /// Waits until the pen is plain (true) or the timeout.
   bool WaitForPlainPen(int timeout_ms) const;
 
+  /// Waits until these bytes stand in what the door wrote (true) or the
+  /// timeout. Bytes the test writes itself on slave_fd() after the door has
+  /// ended mark the point by which the screen has taken everything in.
+  bool WaitForRaw(const std::string& bytes, int timeout_ms) const;
+
   /// The sysop typing: bytes written to the master.
   bool SendKeys(const std::string& bytes) const;
   /// Every byte the door wrote to the screen so far.
@@ -302,6 +311,10 @@ class SysopScreen {
   mutable std::condition_variable changed_;
   std::string raw_;
 };
+
+/// Every process whose session is `sid` (from /proc). A door started in a
+/// session of its own leaves none behind once it and its children are gone.
+std::vector<pid_t> ProcessesInSession(pid_t sid);
 
 /// The door program: TAPDEK_BINARY_DIR "/tapdek".
 std::string DoorBinary();
