@@ -227,8 +227,13 @@ bool FdLine::Send(std::string_view bytes) {
         MarkGone();
         break;
       }
+      // The flags are looked at again with the signals held, and ppoll lets
+      // them in: one that came after the look at the top ends the wait.
+      EndingSignalsBlocked signals;
+      if (HangupReceived() || TerminationRequested()) continue;
       pollfd p{write_fd_, POLLOUT, 0};
-      const int ready = poll(&p, 1, static_cast<int>(wait_ms));
+      const timespec ts{static_cast<time_t>(wait_ms / 1000), static_cast<long>(wait_ms % 1000) * 1000000};
+      const int ready = ppoll(&p, 1, &ts, signals.old());
       if (ready < 0 && errno != EINTR) {
         MarkGone();
         break;
