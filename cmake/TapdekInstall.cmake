@@ -7,8 +7,9 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS tapdek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT door)
+# A call log left by running the door there is no part of the example.
 install(DIRECTORY examples/setup DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  COMPONENT door USE_SOURCE_PERMISSIONS)
+  COMPONENT door USE_SOURCE_PERMISSIONS PATTERN TAPDEK.LOG EXCLUDE)
 
 # The kit needs comm and the platform beneath it, so all three go.
 set_target_properties(tapdek_kit PROPERTIES EXPORT_NAME kit)

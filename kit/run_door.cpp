@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "kit/call_facts.h"
 #include "kit/call_log.h"
+#include "kit/connection/startup_internal.h"
 #include "kit/door_end.h"
 #include "platform/console.h"
 #include "platform/poll_waiter.h"
@@ -153,6 +155,21 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   return code;
 }
 
+
+// A start that failed before the call's own log was opened (the door's
+// folder, the console) still gets its one line, so that a BBS that throws
+// standard error away leaves the sysop a trace.
+void LogEarlyFailure(const StartOptions& options, const std::string& failure, int code) {
+  std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
+  if (!log_file) return;
+  DoorState s;
+  s.NodeNumber = static_cast<int16_t>(NodeFromTail(options.tail));
+  CallFacts call;
+  call.named_line = options.named_line;
+  call.failure = failure;
+  CallLog(*log_file, LocalTimeStamp).Ended(s, call, code);
+}
+
 }  // namespace
 
 int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body) {
@@ -162,19 +179,24 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   int code = kFatalExitCode;
   std::string failure;
   std::string config_file;
+  bool ran = false;
   try {
-    Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
-    try {
-      if (EnterDoorFolder(options, config_file, failure)) {
+    // The folder first: the console named relative to it, and the log of a
+    // console that is refused, belong there.
+    if (EnterDoorFolder(options, config_file, failure)) {
+      Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
+      try {
+        ran = true;
         code = RunOnConsole(console, options, config_file, body, failure);
+      } catch (const std::exception& error) {
+        failure = error.what();
       }
-    } catch (const std::exception& error) {
-      failure = error.what();
+      CloseConsole(console);
     }
-    CloseConsole(console);
   } catch (const std::exception& error) {
     failure = error.what();
   }
+  if (!ran && !failure.empty()) LogEarlyFailure(options, failure, code);
   // After the terminal is back, so the report reads as an ordinary line.
   if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.c_str());
   return code;

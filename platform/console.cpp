@@ -87,14 +87,17 @@ int OpenNamedTerminal(const std::string& path) {
 Console OpenConsole(bool line_is_stdio) {
   Console console;
   const char* named = std::getenv("TAPDEK_CONSOLE");
+  // A blank setting (an empty line of a BBS's environment template) is no
+  // setting: the caller's own terminal is then still kept from the screen.
+  if (named != nullptr && named[0] == '\0') named = nullptr;
   // Headless doors start by the hundred on busy hosts: no locale to load
   // and nothing opened unless there is a terminal to show on.
   if (named != nullptr && std::strcmp(named, "none") == 0) return console;
   int fd;
-  if (named != nullptr && named[0] != '\0') {
+  if (named != nullptr) {
     fd = OpenNamedTerminal(named);  // the sysop asked for it: a bad one is an error
   } else {
-    if (named == nullptr && line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
+    if (line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
       return console;  // the caller's own pseudo-terminal must not get the sysop's screen
     }
     // No terminal to be had is no error: stderr may be the caller's line,

@@ -56,10 +56,20 @@ std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::s
   return OpenSerialLine(line_name, error);
 }
 
+namespace {
+
+// Standard input or output by any of its names: the caller's terminal then
+// is the door's own.
+bool NamesStdio(const std::string& line) {
+  return line == "stdio" || line == "fd:0" || line == "fd:1" || line == "telnet-fd:0" || line == "telnet-fd:1";
+}
+
+}  // namespace
+
 bool AnyLineIsStdio(const std::string& named_line) {
-  if (!named_line.empty()) return named_line == "stdio";
+  if (!named_line.empty()) return NamesStdio(named_line);
   for (int n = 1; n <= kMaxEnvPort; ++n)
-    if (Env("TAPDEK_COM" + std::to_string(n)) == "stdio") return true;
+    if (NamesStdio(Env("TAPDEK_COM" + std::to_string(n)))) return true;
   return false;
 }
 

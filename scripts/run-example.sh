@@ -11,7 +11,8 @@ sh "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$build" --target tapdek
-  cd "$root/examples/setup" && exec "$build/tapdek" "$@"
+  # The call log goes to the build folder, not into the example setup.
+  cd "$root/examples/setup" && TAPDEK_LOG="${TAPDEK_LOG:-$build/TAPDEK.LOG}" exec "$build/tapdek" "$@"
 fi
 cmake --build "$build" --target tapdek tapdek-tryit rip-caller
 

@@ -208,6 +208,7 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
     std::string record;     // "": a record for node 1; "-": no node file; "empty"
     std::string drop_name;  // of DOOR.SYS written in the folder
     std::string failure;    // after "tapdek: ", @ the door folder
+    bool console_is_a_file = false;
   };
   const std::vector<Case> cases = {
       {"fd:abc", {"1", "--line=fd:abc"}, "", "DOOR.SYS", "COM line fd:abc: not a descriptor number (--line)"},
@@ -223,6 +224,10 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
       {"blank drop-file name", {"1"}, "", "", "@/NODES.CNF: the drop-file name of node 1 is blank"},
       {"bad DOOR32 handle, no line named", {"1"}, "", "door32.sys",
        "@/node1/door32.sys: comm handle -1 is not an open descriptor"},
+      // Refused before the call's own start: the log still has the line.
+      {"console is a file", {"1"}, "", "DOOR.SYS", "TAPDEK_CONSOLE=@/screen.log: a file, not a terminal", true},
+      {"config folder missing", {"1", "--config=@/nowhere/TAPDEK.CFG"}, "", "DOOR.SYS",
+       "--config=@/nowhere/TAPDEK.CFG: folder @/nowhere: No such file or directory"},
   };
   struct Run {
     std::unique_ptr<SetupDir> dir = std::make_unique<SetupDir>();
@@ -249,6 +254,10 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
     }
     opt.cwd = d.path();
     opt.env = {{"TAPDEK_CONSOLE", runs[i].sysop->slave_path()}};
+    if (c.console_is_a_file) {
+      d.Write("screen.log", "");
+      opt.env = {{"TAPDEK_CONSOLE", d.Path("screen.log")}};
+    }
     ASSERT_TRUE(runs[i].door.Start(opt)) << runs[i].door.error();
   }
   for (Run& run : runs) run.sysop->SendKeys(" ");  // no need to sit out the pauses
@@ -266,6 +275,7 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
     EXPECT_NE(log[0].find(" end caller "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("ended \"start-up failure: "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find(" exit 2"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find(" node " + cases[i].args[0] + " "), std::string::npos) << log[0];
   }
 }
 

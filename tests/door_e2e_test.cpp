@@ -161,7 +161,7 @@ TEST(DoorE2eTest, CallerHangingUpInTheSceneLeavesTheLostCarrierNotice) {
 
 TEST(DoorE2eTest, LocalModeRunsOnTheExampleSetup) {
   Call call(std::nullopt, /*with_caller=*/false);
-  call.Start({"0"}, {}, SourceDir() + "/examples/setup");
+  call.Start({"0"}, {{"TAPDEK_LOG", "none"}}, SourceDir() + "/examples/setup");
   EXPECT_TRUE(call.sysop->WaitForText("TAPDEK v3.02", kSeenMs)) << call.Screen();
   ASSERT_EQ(call.Finish(), 0) << call.door.stderr_text();
   const std::string bar = call.sysop->Row(24);

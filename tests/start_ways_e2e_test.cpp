@@ -85,7 +85,7 @@ class StartWaysTest : public ::testing::Test {
 class StdioOnPtyTest : public StartWaysTest {
  protected:
   // Runs the door as such a BBS does; what the caller received.
-  std::string RunOnPty() {
+  std::string RunOnPty(const std::vector<std::pair<std::string, std::string>>& env = {}) {
     dir_.WriteStandard("door32.sys", e2e::Door32File(0, -1, "\n"));
     int master = -1, slave = -1;
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -99,6 +99,7 @@ class StdioOnPtyTest : public StartWaysTest {
     opt.args = {"1"};
     opt.cwd = dir_.path();
     opt.env = {{"TAPDEK_LINE", "stdio"}};
+    opt.env.insert(opt.env.end(), env.begin(), env.end());
     opt.fds = {{slave, 0}, {slave, 1}};
     opt.controlling_tty = slave;
     EXPECT_TRUE(door_.Start(opt)) << door_.error();
@@ -132,6 +133,13 @@ TEST_F(StdioOnPtyTest, RawDuringTheCallAndPutBackAfter) { RunOnPty(); }
 // asks the line for its session instead.
 TEST_F(StdioOnPtyTest, CallerDoesNotGetTheSysopScreen) {
   const std::string received = RunOnPty();
+  EXPECT_EQ(received.find("TAPDEK v3.02"), std::string::npos) << received;
+}
+
+// A blank TAPDEK_CONSOLE (an empty line of a BBS's environment template) is
+// no setting, and the caller's terminal still gets only the call.
+TEST_F(StdioOnPtyTest, BlankConsoleSettingKeepsTheSysopScreenFromTheCaller) {
+  const std::string received = RunOnPty({{"TAPDEK_CONSOLE", ""}});
   EXPECT_EQ(received.find("TAPDEK v3.02"), std::string::npos) << received;
 }
 

@@ -20,12 +20,6 @@
 namespace tapdek {
 namespace {
 
-int NodeFromTail(std::string_view tail) {
-  const size_t first = tail.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0;
-  const std::string head = UpperCase(tail.substr(first, 2));
-  return static_cast<int>(TextValue(head));
-}
 
 // Start-up failures: shown on the sysop's screen only, then a pause the
 // sysop may cut short with a key, then the end; `failure` (naming the file
@@ -125,6 +119,13 @@ void SetLocalMode(DoorState& s) {
 }
 
 }  // namespace
+
+int NodeFromTail(std::string_view tail) {
+  const size_t first = tail.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  const std::string head = UpperCase(tail.substr(first, 2));
+  return static_cast<int>(TextValue(head));
+}
 
 void DoorInit(DoorContext& ctx, const std::string& node_file) {
   DoorState& s = ctx.s;
