@@ -106,4 +106,4 @@ if [ -n "$failed" ]; then
   echo "fuzz: reports from:$failed" >&2
   exit 1
 fi
-echo "fuzz: $count targets, $seconds s each, no report"
+echo "fuzz: no report from any of the $count targets in $seconds s each"
