@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 namespace tapdek {
 
 /// Signals only set flags; the code that waits or writes looks at them.
@@ -7,6 +9,9 @@ namespace tapdek {
 /// lost carrier; SIGTERM, SIGINT and SIGQUIT ask the door to end; SIGPIPE is
 /// ignored so that a write to a closed peer fails instead of killing the door.
 void InstallSignalHandlers();
+
+/// The signals InstallSignalHandlers takes over.
+inline constexpr int kDoorSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
 
 /// Puts the default dispositions back (before a shell or another program runs).
 void RestoreSignalHandlers();

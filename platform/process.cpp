@@ -1,0 +1,201 @@
+#include "platform/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+extern char** environ;
+
+namespace tapdek {
+namespace {
+
+// Where the close-everything loop stops when the kernel has no close_range.
+constexpr int kMaxDescriptors = 1 << 16;
+
+// What the child reports when it cannot go on; nothing arrives once the
+// program runs, since the report pipe closes on exec.
+enum class Step : int { kSession, kTerminal, kGroup, kForeground, kDescriptors, kFolder, kExec };
+
+struct Report {
+  Step step;
+  int error;
+};
+
+// Everything the child reads, built before fork: between fork and exec a
+// child of a threaded parent may make only async-signal-safe calls.
+struct ChildPlan {
+  const ProcessOptions& options;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::vector<int> targets;  // the child's descriptors, sorted, unique
+  int above = 3;             // no descriptor involved is at or above it
+  int max_fds = kMaxDescriptors;
+};
+
+void CloseRange(int from, int to) {
+  if (from > to) return;
+  if (syscall(SYS_close_range, static_cast<unsigned>(from), static_cast<unsigned>(to), 0) == 0) return;
+  for (int fd = from; fd <= to; ++fd) close(fd);
+}
+
+[[noreturn]] void Fail(int report_fd, Step step) {
+  const Report report{step, errno};
+  (void)!write(report_fd, &report, sizeof report);
+  _exit(127);
+}
+
+[[noreturn]] void RunChild(const ChildPlan& plan, int report_fd) {
+  const ProcessOptions& o = plan.options;
+  if (o.new_session && setsid() < 0) Fail(report_fd, Step::kSession);
+  if (o.new_session && o.controlling_tty >= 0 && ioctl(o.controlling_tty, TIOCSCTTY, 0) != 0)
+    Fail(report_fd, Step::kTerminal);
+  if (o.new_process_group) {
+    if (setpgid(0, 0) != 0) Fail(report_fd, Step::kGroup);
+    if (o.foreground_tty >= 0) {
+      // tcsetpgrp from outside the foreground raises SIGTTOU; blocked, the
+      // call simply succeeds. The mask is set below in any case.
+      sigset_t ttou;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, nullptr);
+      if (tcsetpgrp(o.foreground_tty, getpid()) != 0) Fail(report_fd, Step::kForeground);
+    }
+  }
+  // Every source first goes above every number involved, so that no dup2
+  // overwrites a source still to be handed over.
+  const int high_report = fcntl(report_fd, F_DUPFD_CLOEXEC, plan.above);
+  if (high_report < 0) Fail(report_fd, Step::kDescriptors);
+  report_fd = high_report;
+  int moved[64];
+  const size_t count = o.fds.size();
+  for (size_t i = 0; i < count; ++i) {
+    moved[i] = fcntl(o.fds[i].first, F_DUPFD_CLOEXEC, plan.above);
+    if (moved[i] < 0) Fail(report_fd, Step::kDescriptors);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (dup2(moved[i], o.fds[i].second) < 0) Fail(report_fd, Step::kDescriptors);
+  int from = 0;
+  for (int target : plan.targets) {
+    CloseRange(from, target - 1);
+    from = target + 1;
+  }
+  CloseRange(from, report_fd - 1);
+  CloseRange(report_fd + 1, plan.max_fds);
+  if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) Fail(report_fd, Step::kFolder);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig : o.default_signals) sigaction(sig, &dfl, nullptr);
+  if (o.signal_mask) sigprocmask(SIG_SETMASK, &*o.signal_mask, nullptr);
+  execve(o.program.c_str(), plan.argv.data(), plan.envp.data());
+  Fail(report_fd, Step::kExec);
+}
+
+std::string Describe(const ProcessOptions& o, const Report& report) {
+  const std::string why = std::strerror(report.error);
+  switch (report.step) {
+    case Step::kSession:
+      return o.program + ": new session: " + why;
+    case Step::kTerminal:
+      return o.program + ": controlling terminal: " + why;
+    case Step::kGroup:
+      return o.program + ": new process group: " + why;
+    case Step::kForeground:
+      return o.program + ": foreground of the terminal: " + why;
+    case Step::kDescriptors:
+      return o.program + ": handing over descriptors: " + why;
+    case Step::kFolder:
+      return o.program + ": working folder " + o.cwd + ": " + why;
+    case Step::kExec:
+      break;
+  }
+  return o.program + ": " + why;
+}
+
+}  // namespace
+
+pid_t StartProcess(const ProcessOptions& options, std::string& error) {
+  // The child keeps its moved copies in a fixed array: no allocation there.
+  if (options.fds.size() > 64) {
+    error = options.program + ": too many descriptors to hand over";
+    return -1;
+  }
+  ChildPlan plan{options, {}, {}, {}};
+  std::vector<std::string> argv_store = options.argv;
+  if (argv_store.empty()) argv_store.push_back(options.program);
+  for (std::string& a : argv_store) plan.argv.push_back(a.data());
+  plan.argv.push_back(nullptr);
+  std::vector<std::string> env_store =
+      options.environment ? *options.environment : ChangedEnvironment([](std::string_view) { return false; }, {});
+  for (std::string& e : env_store) plan.envp.push_back(e.data());
+  plan.envp.push_back(nullptr);
+  for (const auto& [ours, theirs] : options.fds) {
+    plan.targets.push_back(theirs);
+    plan.above = std::max({plan.above, ours + 1, theirs + 1});
+  }
+  std::sort(plan.targets.begin(), plan.targets.end());
+  plan.targets.erase(std::unique(plan.targets.begin(), plan.targets.end()), plan.targets.end());
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < static_cast<rlim_t>(kMaxDescriptors))
+    plan.max_fds = static_cast<int>(limit.rlim_cur);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = options.program + ": pipe: " + std::strerror(errno);
+    return -1;
+  }
+  plan.above = std::max({plan.above, report[0] + 1, report[1] + 1});
+  const pid_t pid = fork();
+  if (pid == 0) RunChild(plan, report[1]);
+  const int fork_error = errno;
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    error = options.program + ": fork: " + std::strerror(fork_error);
+    return -1;
+  }
+  Report got{};
+  ssize_t n;
+  while ((n = read(report[0], &got, sizeof got)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n <= 0) return pid;  // closed by exec: the program runs
+  ReapProcess(pid, true, nullptr);
+  error = n == sizeof got ? Describe(options, got) : options.program + ": could not be started";
+  return -1;
+}
+
+std::vector<std::string> ChangedEnvironment(const std::function<bool(std::string_view name)>& drop,
+                                            const std::vector<std::pair<std::string, std::string>>& set) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == name; });
+    if (!replaced && !drop(name)) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : set) env.push_back(name + "=" + value);
+  return env;
+}
+
+bool ReapProcess(pid_t pid, bool block, int* status, rusage* usage) {
+  if (pid <= 0) return false;  // wait4 would take any child
+  int st = 0;
+  pid_t r;
+  while ((r = wait4(pid, &st, block ? 0 : WNOHANG, usage)) < 0 && errno == EINTR) {
+  }
+  if (r != pid) return false;
+  if (status != nullptr) *status = st;
+  return true;
+}
+
+int OpenProcessFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+}  // namespace tapdek
