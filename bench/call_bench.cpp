@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/process.h"
 #include "testing/expected_stream.h"
 
 extern char** environ;
@@ -145,33 +146,24 @@ struct Launcher {
     return true;
   }
 
-  // Runs on the launching thread: between fork and exec only
-  // async-signal-safe calls.
+  // Runs on the launching thread.
   bool Start(Call& call) {
-    char arg0[] = "tapdek";
-    char arg1[] = "1";
-    char* argv[] = {arg0, arg1, nullptr};
-    const int door_sock = call.door_sock;
+    tapdek::ProcessOptions o;
+    o.program = door;
+    o.argv = {"tapdek", "1"};
+    o.environment = env_store;
+    o.cwd = dir;
+    o.fds = {{devnull, 0}, {devnull, 1}, {devnull, 2}, {call.door_sock, 3}};
+    o.new_session = true;
+    o.default_signals = {SIGPIPE};
+    o.wait_until_running = false;  // the next call starts while this one execs
+    std::string error;
     call.fork_ns = NowNs();
-    const pid_t pid = fork();
+    const pid_t pid = tapdek::StartProcess(o, error);
     if (pid < 0) return false;
-    if (pid == 0) {
-      setsid();
-      const int line = fcntl(door_sock, F_DUPFD, 10);
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      dup2(line, 3);
-      if (syscall(SYS_close_range, 4, ~0U, 0) != 0)
-        for (int fd = 4; fd < 4096; ++fd) close(fd);
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      signal(SIGPIPE, SIG_DFL);
-      execve(door.c_str(), argv, envp.data());
-      _exit(127);
-    }
-    close(door_sock);
+    close(call.door_sock);
     call.pid = pid;
-    call.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    call.pidfd = tapdek::OpenProcessFd(pid);
     return true;
   }
 };

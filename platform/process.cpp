@@ -45,19 +45,57 @@ void CloseRange(int from, int to) {
   for (int fd = from; fd <= to; ++fd) close(fd);
 }
 
-[[noreturn]] void Fail(int report_fd, Step step) {
-  const Report report{step, errno};
-  (void)!write(report_fd, &report, sizeof report);
+// The words before the reason, for each step ("" for exec).
+const char* StepText(Step step) {
+  switch (step) {
+    case Step::kSession:
+      return "new session: ";
+    case Step::kTerminal:
+      return "controlling terminal: ";
+    case Step::kGroup:
+      return "new process group: ";
+    case Step::kForeground:
+      return "foreground of the terminal: ";
+    case Step::kDescriptors:
+      return "handing over descriptors: ";
+    case Step::kFolder:
+      return "working folder ";
+    case Step::kExec:
+      break;
+  }
+  return "";
+}
+
+void WriteText(int fd, const char* text) { (void)!write(fd, text, strlen(text)); }
+
+// With no one waiting for a report, the reason goes where the program's own
+// complaints would have gone.
+[[noreturn]] void Fail(const ProcessOptions& o, int report_fd, Step step) {
+  const int error = errno;
+  if (report_fd >= 0) {
+    const Report report{step, error};
+    (void)!write(report_fd, &report, sizeof report);
+  } else {
+    WriteText(2, o.program.c_str());
+    WriteText(2, ": ");
+    WriteText(2, StepText(step));
+    if (step == Step::kFolder) {
+      WriteText(2, o.cwd.c_str());
+      WriteText(2, ": ");
+    }
+    WriteText(2, strerror(error));
+    WriteText(2, "\n");
+  }
   _exit(127);
 }
 
 [[noreturn]] void RunChild(const ChildPlan& plan, int report_fd) {
   const ProcessOptions& o = plan.options;
-  if (o.new_session && setsid() < 0) Fail(report_fd, Step::kSession);
+  if (o.new_session && setsid() < 0) Fail(o, report_fd, Step::kSession);
   if (o.new_session && o.controlling_tty >= 0 && ioctl(o.controlling_tty, TIOCSCTTY, 0) != 0)
-    Fail(report_fd, Step::kTerminal);
+    Fail(o, report_fd, Step::kTerminal);
   if (o.new_process_group) {
-    if (setpgid(0, 0) != 0) Fail(report_fd, Step::kGroup);
+    if (setpgid(0, 0) != 0) Fail(o, report_fd, Step::kGroup);
     if (o.foreground_tty >= 0) {
       // tcsetpgrp from outside the foreground raises SIGTTOU; blocked, the
       // call simply succeeds. The mask is set below in any case.
@@ -65,58 +103,47 @@ void CloseRange(int from, int to) {
       sigemptyset(&ttou);
       sigaddset(&ttou, SIGTTOU);
       sigprocmask(SIG_BLOCK, &ttou, nullptr);
-      if (tcsetpgrp(o.foreground_tty, getpid()) != 0) Fail(report_fd, Step::kForeground);
+      if (tcsetpgrp(o.foreground_tty, getpid()) != 0) Fail(o, report_fd, Step::kForeground);
     }
   }
   // Every source first goes above every number involved, so that no dup2
   // overwrites a source still to be handed over.
-  const int high_report = fcntl(report_fd, F_DUPFD_CLOEXEC, plan.above);
-  if (high_report < 0) Fail(report_fd, Step::kDescriptors);
-  report_fd = high_report;
+  if (report_fd >= 0) {
+    const int high_report = fcntl(report_fd, F_DUPFD_CLOEXEC, plan.above);
+    if (high_report < 0) Fail(o, report_fd, Step::kDescriptors);
+    report_fd = high_report;
+  }
   int moved[64];
   const size_t count = o.fds.size();
   for (size_t i = 0; i < count; ++i) {
     moved[i] = fcntl(o.fds[i].first, F_DUPFD_CLOEXEC, plan.above);
-    if (moved[i] < 0) Fail(report_fd, Step::kDescriptors);
+    if (moved[i] < 0) Fail(o, report_fd, Step::kDescriptors);
   }
   for (size_t i = 0; i < count; ++i)
-    if (dup2(moved[i], o.fds[i].second) < 0) Fail(report_fd, Step::kDescriptors);
+    if (dup2(moved[i], o.fds[i].second) < 0) Fail(o, report_fd, Step::kDescriptors);
   int from = 0;
   for (int target : plan.targets) {
     CloseRange(from, target - 1);
     from = target + 1;
   }
-  CloseRange(from, report_fd - 1);
-  CloseRange(report_fd + 1, plan.max_fds);
-  if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) Fail(report_fd, Step::kFolder);
+  if (report_fd >= 0) {
+    CloseRange(from, report_fd - 1);
+    from = report_fd + 1;
+  }
+  CloseRange(from, plan.max_fds);
+  if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) Fail(o, report_fd, Step::kFolder);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   for (int sig : o.default_signals) sigaction(sig, &dfl, nullptr);
   if (o.signal_mask) sigprocmask(SIG_SETMASK, &*o.signal_mask, nullptr);
   execve(o.program.c_str(), plan.argv.data(), plan.envp.data());
-  Fail(report_fd, Step::kExec);
+  Fail(o, report_fd, Step::kExec);
 }
 
 std::string Describe(const ProcessOptions& o, const Report& report) {
-  const std::string why = std::strerror(report.error);
-  switch (report.step) {
-    case Step::kSession:
-      return o.program + ": new session: " + why;
-    case Step::kTerminal:
-      return o.program + ": controlling terminal: " + why;
-    case Step::kGroup:
-      return o.program + ": new process group: " + why;
-    case Step::kForeground:
-      return o.program + ": foreground of the terminal: " + why;
-    case Step::kDescriptors:
-      return o.program + ": handing over descriptors: " + why;
-    case Step::kFolder:
-      return o.program + ": working folder " + o.cwd + ": " + why;
-    case Step::kExec:
-      break;
-  }
-  return o.program + ": " + why;
+  const std::string folder = report.step == Step::kFolder ? o.cwd + ": " : "";
+  return o.program + ": " + StepText(report.step) + folder + std::strerror(report.error);
 }
 
 }  // namespace
@@ -146,8 +173,8 @@ pid_t StartProcess(const ProcessOptions& options, std::string& error) {
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < static_cast<rlim_t>(kMaxDescriptors))
     plan.max_fds = static_cast<int>(limit.rlim_cur);
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
+  int report[2] = {-1, -1};
+  if (options.wait_until_running && pipe2(report, O_CLOEXEC) != 0) {
     error = options.program + ": pipe: " + std::strerror(errno);
     return -1;
   }
@@ -155,12 +182,13 @@ pid_t StartProcess(const ProcessOptions& options, std::string& error) {
   const pid_t pid = fork();
   if (pid == 0) RunChild(plan, report[1]);
   const int fork_error = errno;
-  close(report[1]);
+  if (report[1] >= 0) close(report[1]);
   if (pid < 0) {
-    close(report[0]);
+    if (report[0] >= 0) close(report[0]);
     error = options.program + ": fork: " + std::strerror(fork_error);
     return -1;
   }
+  if (report[0] < 0) return pid;
   Report got{};
   ssize_t n;
   while ((n = read(report[0], &got, sizeof got)) < 0 && errno == EINTR) {

@@ -40,11 +40,16 @@ struct ProcessOptions {
   std::vector<int> default_signals;
   /// The child's signal mask; ours when not set.
   std::optional<sigset_t> signal_mask;
+  /// Whether StartProcess waits until the program runs, so that a failure
+  /// to start it is returned. Without, it returns as soon as the child
+  /// exists, and a failure after that is written on the child's standard
+  /// error ("program: why") and ends it with exit code 127.
+  bool wait_until_running = true;
 };
 
-/// Starts the program and returns once it runs (its pid) or could not be
-/// started: then -1, with `error` naming the program and the step that
-/// failed ("/bin/nope: No such file or directory"); such a child is reaped.
+/// Starts the program and returns its pid once it runs, or -1 when it could
+/// not be started, with `error` naming the program and the step that failed
+/// ("/bin/nope: No such file or directory"); such a child is reaped.
 pid_t StartProcess(const ProcessOptions& options, std::string& error);
 
 /// This process's environment without the settings `drop` names, and with

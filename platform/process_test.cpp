@@ -168,6 +168,15 @@ TEST(ProcessTest, NamesTheProgramWhenItCannotStart) {
   // The failed children were reaped: none is left to wait for.
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+
+  // Not waited for, the child says it on its standard error and ends.
+  Pipe err;
+  ProcessOptions o;
+  o.program = missing;
+  o.fds = {{err.fd[1], 2}};
+  o.wait_until_running = false;
+  EXPECT_EQ(RunToEnd(o), 127 << 8);
+  EXPECT_EQ(err.ReadAll(), missing + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  /// Forks and executes the door; false (and error()) when that failed.
+  /// Starts the door; false (and error()) when it could not be started.
   bool Start(const DoorOptions& options);
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !exited_; }
@@ -158,7 +158,7 @@ class DoorProcess {
   const std::string& stderr_text() const { return stderr_; }
   /// The door's own resource use (from wait4), valid once it has exited.
   const rusage& usage() const { return usage_; }
-  /// MonotonicNs() just before the fork and when the exit was seen.
+  /// MonotonicNs() just before the start and when the exit was seen.
   int64_t start_ns() const { return start_ns_; }
   int64_t end_ns() const { return end_ns_; }
   const std::string& error() const { return error_; }
