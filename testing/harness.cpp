@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/process.h"
@@ -323,6 +324,58 @@ bool DoorProcess::WaitExit(int timeout_ms) {
     drain();
   }
   return !timed_out_;
+}
+
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const std::string& cwd) {
+  ProgramRun run;
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return run;
+  }
+  const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ProcessOptions o;
+  o.program = std::string(TAPDEK_BINARY_DIR "/") + name;
+  o.argv = {o.program};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = cwd;
+  o.fds = {{devnull, 0}, {out[1], 1}, {err[1], 2}};
+  const pid_t pid = StartProcess(o, run.err);
+  close(out[1]);
+  close(err[1]);
+  if (devnull >= 0) close(devnull);
+  // Both pipes are read as they fill, so that neither stalls the program.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&run.out, &run.err};
+  while (pid > 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+    fds[0].revents = fds[1].revents = 0;
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        into[i]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
+  int status = 0;
+  if (pid > 0 && ReapProcess(pid, true, &status) && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+  return run;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
 }
 
 // ------------------------------------------------------------ ScriptedCaller

@@ -303,6 +303,21 @@ class SysopScreen {
   std::string raw_;
 };
 
+/// What a program run to its end left.
+struct ProgramRun {
+  /// Its exit code; -1 when a signal ended it or it could not be started.
+  int code = -1;
+  std::string out, err;
+};
+
+/// Runs a built program (TAPDEK_BINARY_DIR "/" + name) to its end with
+/// these arguments, in `cwd` (the test's own folder when empty), on our
+/// environment, with /dev/null as its input; its output is collected.
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const std::string& cwd = "");
+
+/// The whole of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 /// The door program: TAPDEK_BINARY_DIR "/tapdek".
 std::string DoorBinary();
 /// TAPDEK_SOURCE_DIR.
