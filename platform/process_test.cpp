@@ -74,13 +74,15 @@ TEST(ProcessTest, HandsOverCrossedDescriptorsAndClosesEveryOther) {
   EXPECT_EQ(a.ReadAll(), "to-a\n");
   EXPECT_EQ(b.ReadAll(), "to-b\n");
 
-  Pipe hold;
+  Pipe hold, ready;
   const int leaked = fcntl(hold.fd[1], F_DUPFD, 0);  // not closed on exec
-  o = Shell("read line || true");
-  o.fds = {{hold.fd[0], 0}, {hold.fd[0], 5}};
+  o = Shell("echo >&5; read line || true");
+  o.fds = {{hold.fd[0], 0}, {ready.fd[1], 5}};
   std::string error;
   const pid_t pid = StartProcess(o, error);
   ASSERT_GT(pid, 0) << error;
+  char byte;
+  ASSERT_EQ(read(ready.fd[0], &byte, 1), 1);  // past the loader's own opens
   EXPECT_EQ(OpenDescriptors(pid), "0 5 ");
   close(leaked);
   hold.CloseWrite();

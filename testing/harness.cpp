@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/file_writer.h"
 #include "platform/process.h"
 
 namespace tapdek::e2e {
@@ -160,9 +161,8 @@ std::string SetupDir::Path(const std::string& name) const { return path_ + "/" +
 void SetupDir::Write(const std::string& name, const std::string& bytes) const {
   const fs::path file = Path(name);
   fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  std::string error;
+  if (!WriteWholeFile(file.string(), bytes, error)) throw std::runtime_error("cannot write " + file.string() + ": " + error);
 }
 
 void SetupDir::MakeDir(const std::string& name) const { fs::create_directories(Path(name)); }

@@ -27,6 +27,7 @@
 #include "kit/connection/node_config.h"
 #include "platform/file_writer.h"
 #include "platform/process.h"
+#include "platform/text_fields.h"
 #include "tapdek/version.h"
 
 namespace {
@@ -72,15 +73,7 @@ void Say(const std::string& line) {
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool ParsePort(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5) return false;
-  port = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    port = port * 10 + (c - '0');
-  }
-  return port <= 65535;
-}
+bool ParsePort(const std::string& text, int& port) { return tapdek::ParseDigits(text, 5, port) && port <= 65535; }
 
 std::string SelfDir() {
   std::error_code ec;
