@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 extern char** environ;
 
@@ -18,6 +19,8 @@ namespace {
 
 // Where the close-everything loop stops when the kernel has no close_range.
 constexpr int kMaxDescriptors = 1 << 16;
+// The child keeps its moved copies in a fixed array: it may not allocate.
+constexpr size_t kMaxHandedOver = 64;
 
 // What the child reports when it cannot go on; nothing arrives once the
 // program runs, since the report pipe closes on exec.
@@ -39,10 +42,15 @@ struct ChildPlan {
   int max_fds = kMaxDescriptors;
 };
 
-void CloseRange(int from, int to) {
+// `to` kToEnd: every descriptor from `from` up; the loop for kernels
+// without close_range stops at `loop_end`.
+constexpr int kToEnd = std::numeric_limits<int>::max();
+
+void CloseRange(int from, int to, int loop_end) {
   if (from > to) return;
-  if (syscall(SYS_close_range, static_cast<unsigned>(from), static_cast<unsigned>(to), 0) == 0) return;
-  for (int fd = from; fd <= to; ++fd) close(fd);
+  const unsigned last = to == kToEnd ? ~0U : static_cast<unsigned>(to);
+  if (syscall(SYS_close_range, static_cast<unsigned>(from), last, 0) == 0) return;
+  for (int fd = from; fd <= std::min(to, loop_end); ++fd) close(fd);
 }
 
 // The words before the reason, for each step ("" for exec).
@@ -113,7 +121,7 @@ void WriteText(int fd, const char* text) { (void)!write(fd, text, strlen(text));
     if (high_report < 0) Fail(o, report_fd, Step::kDescriptors);
     report_fd = high_report;
   }
-  int moved[64];
+  int moved[kMaxHandedOver];
   const size_t count = o.fds.size();
   for (size_t i = 0; i < count; ++i) {
     moved[i] = fcntl(o.fds[i].first, F_DUPFD_CLOEXEC, plan.above);
@@ -123,14 +131,14 @@ void WriteText(int fd, const char* text) { (void)!write(fd, text, strlen(text));
     if (dup2(moved[i], o.fds[i].second) < 0) Fail(o, report_fd, Step::kDescriptors);
   int from = 0;
   for (int target : plan.targets) {
-    CloseRange(from, target - 1);
+    CloseRange(from, target - 1, plan.max_fds);
     from = target + 1;
   }
   if (report_fd >= 0) {
-    CloseRange(from, report_fd - 1);
+    CloseRange(from, report_fd - 1, plan.max_fds);
     from = report_fd + 1;
   }
-  CloseRange(from, plan.max_fds);
+  CloseRange(from, kToEnd, plan.max_fds);
   if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) Fail(o, report_fd, Step::kFolder);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -149,8 +157,7 @@ std::string Describe(const ProcessOptions& o, const Report& report) {
 }  // namespace
 
 pid_t StartProcess(const ProcessOptions& options, std::string& error) {
-  // The child keeps its moved copies in a fixed array: no allocation there.
-  if (options.fds.size() > 64) {
+  if (options.fds.size() > kMaxHandedOver) {
     error = options.program + ": too many descriptors to hand over";
     return -1;
   }

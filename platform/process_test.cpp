@@ -81,6 +81,7 @@ TEST(ProcessTest, HandsOverCrossedDescriptorsAndClosesEveryOther) {
   std::string error;
   const pid_t pid = StartProcess(o, error);
   ASSERT_GT(pid, 0) << error;
+  ready.CloseWrite();  // the child's copy is the only one left
   char byte;
   ASSERT_EQ(read(ready.fd[0], &byte, 1), 1);  // past the loader's own opens
   EXPECT_EQ(OpenDescriptors(pid), "0 5 ");
