@@ -21,6 +21,7 @@
 
 #include "door/keyboard_scene.h"
 #include "platform/process.h"
+#include "testing/harness.h"
 #include "testing/telnet_caller.h"
 
 namespace tapdek {
@@ -30,12 +31,6 @@ namespace fs = std::filesystem;
 using e2e::TelnetCaller;
 
 constexpr char kQuery[] = "\x1b[0!";
-
-std::string SceneBytes() {
-  std::string bytes;
-  for (const std::string& line : KeyboardScene()) bytes += line + "\r\n";
-  return bytes;
-}
 
 // tapdek-tryit on a free port, its output read through a pipe.
 class TryItTest : public ::testing::Test {
@@ -161,7 +156,7 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
   // The door asked the client for binary mode and to leave echo to it.
   EXPECT_NE(rip.negotiation().find("WILL 0, DO 0, WILL 1, WILL 3, DO 3"), std::string::npos)
       << rip.negotiation();
-  EXPECT_NE(rip.data().find(SceneBytes()), std::string::npos) << rip.data();
+  EXPECT_NE(rip.data().find(e2e::JoinLines(KeyboardScene())), std::string::npos) << rip.data();
   EXPECT_EQ(plain.data().find(KeyboardScene()[0]), std::string::npos) << plain.data();
 
   EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;
