@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 extern char** environ;
@@ -53,26 +54,19 @@ void CloseRange(int from, int to, int loop_end) {
   for (int fd = from; fd <= std::min(to, loop_end); ++fd) close(fd);
 }
 
-// The words before the reason, for each step ("" for exec).
-const char* StepText(Step step) {
-  switch (step) {
-    case Step::kSession:
-      return "new session: ";
-    case Step::kTerminal:
-      return "controlling terminal: ";
-    case Step::kGroup:
-      return "new process group: ";
-    case Step::kForeground:
-      return "foreground of the terminal: ";
-    case Step::kDescriptors:
-      return "handing over descriptors: ";
-    case Step::kFolder:
-      return "working folder ";
-    case Step::kExec:
-      break;
-  }
-  return "";
-}
+// The words before the reason, by step.
+constexpr const char* kStepText[] = {
+    "new session: ",
+    "controlling terminal: ",
+    "new process group: ",
+    "foreground of the terminal: ",
+    "handing over descriptors: ",
+    "working folder ",
+    "",
+};
+static_assert(std::size(kStepText) == static_cast<size_t>(Step::kExec) + 1);
+
+const char* StepText(Step step) { return kStepText[static_cast<int>(step)]; }
 
 void WriteText(int fd, const char* text) { (void)!write(fd, text, strlen(text)); }
 
