@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/call_stream.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -116,11 +117,11 @@ struct Call {
   // Written by the launching thread; the caller's loop reads them.
   std::atomic<pid_t> pid{-1};
   std::atomic<int> pidfd{-1};
-  std::atomic<int64_t> fork_ns{0};
+  std::atomic<int64_t> start_ns{0};
   // The caller's loop only.
   int caller = -1;     // the caller's end: a socket, or a pty master
   int door_end = -1;   // the program's end of a socket pair, until it has it
-  std::string slave;   // the pty's slave, opened just before the fork
+  std::string slave;   // the pty's slave, opened just before the start
   int64_t first_byte_ns = 0;
   int64_t end_ns = 0;
   std::string got;
@@ -146,13 +147,9 @@ class Launcher {
   Launcher(const Program& program, const std::string& dir, LineKind kind) : dir_(dir), kind_(kind) {
     arg_store_.push_back(program.path);
     arg_store_.insert(arg_store_.end(), program.args.begin(), program.args.end());
-    for (std::string& a : arg_store_) argv_.push_back(a.data());
-    argv_.push_back(nullptr);
     for (char** e = environ; *e != nullptr; ++e)
       if (std::string(*e).rfind("TAPDEK_", 0) != 0) env_store_.push_back(*e);
     env_store_.insert(env_store_.end(), program.env.begin(), program.env.end());
-    for (std::string& e : env_store_) envp_.push_back(e.data());
-    envp_.push_back(nullptr);
     devnull_ = open("/dev/null", O_RDWR | O_CLOEXEC);
   }
   ~Launcher() {
@@ -182,8 +179,7 @@ class Launcher {
     return true;
   }
 
-  // Runs on the launching thread: between fork and exec only
-  // async-signal-safe calls.
+  // Runs on the launching thread.
   bool Start(Call& call) {
     int line = call.door_end;
     if (kind_ == LineKind::kPty) {
@@ -191,34 +187,32 @@ class Launcher {
       if (line < 0) return false;
     }
     const bool pty = kind_ == LineKind::kPty;
-    call.fork_ns = NowNs();
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-      setsid();
-      const int high = fcntl(line, F_DUPFD, 10);
-      if (pty) {
-        ioctl(high, TIOCSCTTY, 0);  // the BBS's pty is the program's terminal
-        dup2(high, 0);
-        dup2(high, 1);
-      } else {
-        dup2(devnull_, 0);
-        dup2(devnull_, 1);
-        dup2(high, 3);
-      }
-      dup2(devnull_, 2);
-      const unsigned first_closed = pty ? 3 : 4;
-      if (syscall(SYS_close_range, first_closed, ~0U, 0) != 0)
-        for (unsigned fd = first_closed; fd < 4096; ++fd) close(static_cast<int>(fd));
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      signal(SIGPIPE, SIG_DFL);
-      execve(argv_[0], argv_.data(), envp_.data());
-      _exit(127);
+    tapdek::ProcessOptions o;
+    o.program = arg_store_.front();
+    o.argv = arg_store_;
+    o.environment = env_store_;
+    o.cwd = dir_;
+    if (pty) {
+      // The BBS's pty is the program's terminal and its stdio.
+      o.fds = {{line, 0}, {line, 1}, {devnull_, 2}};
+      o.controlling_tty = line;
+    } else {
+      o.fds = {{devnull_, 0}, {devnull_, 1}, {devnull_, 2}, {line, 3}};
+    }
+    o.new_session = true;
+    o.default_signals = {SIGPIPE};
+    o.wait_until_running = false;  // the next call starts while this one execs
+    std::string error;
+    call.start_ns = NowNs();
+    const pid_t pid = tapdek::StartProcess(o, error);
+    if (pid < 0) {
+      if (pty) close(line);
+      return false;
     }
     close(line);
     call.door_end = -1;
     call.pid = pid;
-    call.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    call.pidfd = tapdek::OpenProcessFd(pid);
     return true;
   }
 
@@ -226,9 +220,7 @@ class Launcher {
   std::string dir_;
   LineKind kind_;
   std::vector<std::string> arg_store_;
-  std::vector<char*> argv_;
   std::vector<std::string> env_store_;
-  std::vector<char*> envp_;
   int devnull_ = -1;
 };
 
@@ -293,7 +285,7 @@ bool RunCalls(const Program& program, LineKind kind, int n, int spread_ms, const
     }
   }
 
-  // The programs are started on a thread of their own, so that the forks do
+  // The programs are started on a thread of their own, so that the starts do
   // not delay the reading of what the first ones already sent.
   // Every run starts at the same point of the clock's second: the door's
   // waits end on changes of the second, so a call's length (and its
@@ -418,10 +410,10 @@ Summary Summarize(const char* name, const std::vector<Call>& calls, const std::s
                 "VmHWM KiB", "anon KiB", "syscalls", "1st ms", "exact", "exit");
   for (size_t i = 0; i < calls.size(); ++i) {
     const Call& c = calls[i];
-    const double wall_s = std::max(1e-9, (c.end_ns - c.fork_ns) / 1e9);
+    const double wall_s = std::max(1e-9, (c.end_ns - c.start_ns) / 1e9);
     const double cpu_ms = 1e3 * (Seconds(c.ru.ru_utime) + Seconds(c.ru.ru_stime));
     const double wake = static_cast<double>(c.ru.ru_nvcsw) / wall_s;
-    const double first_ms = c.first_byte_ns ? (c.first_byte_ns - c.fork_ns) / 1e6 : 1e9;
+    const double first_ms = c.first_byte_ns ? (c.first_byte_ns - c.start_ns) / 1e6 : 1e9;
     const double syscalls = c.syscr < 0 || c.syscw < 0 ? 1e9 : static_cast<double>(c.syscr + c.syscw);
     const int code = !c.exited ? -1 : WIFEXITED(c.status) ? WEXITSTATUS(c.status) : 128 + WTERMSIG(c.status);
     const bool same = c.got == expected && code == 0;
@@ -595,6 +587,6 @@ int main(int argc, char** argv) {
   std::printf(
       "\nCPU and wake-ups (voluntary context switches) are the program's own, from wait4; VmHWM and RssAnon are\n"
       "read from /proc once the whole stream is in; system calls are /proc/PID/io syscr + syscw, which count\n"
-      "read and write calls (on a socket, recv and send are not counted); first byte is from the fork.\n");
+      "read and write calls (on a socket, recv and send are not counted); first byte is from the start.\n");
   return ok ? 0 : 1;
 }

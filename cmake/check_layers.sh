@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks the build's rules on the tree and on the built test binaries:
 #   check_layers.sh SOURCE_DIR [TEST_BINARY=LIBRARY.a[,LIBRARY.a...]]...
-# No CMake file globs its sources, and no test binary holds a symbol that
-# only a library above its layer defines.
+# No CMake file globs its sources, only the platform starts processes, and
+# no test binary holds a symbol that only a library above its layer defines.
 set -u
 src=$1
 shift
@@ -13,6 +13,16 @@ globs=$(find "$src" -path "$src/build*" -prune -o \
   xargs grep -ln 'file[[:space:]]*([[:space:]]*GLOB')
 if [ -n "$globs" ]; then
   echo "sources are globbed (list them instead) in:" $globs
+  status=1
+fi
+
+# Processes are started through platform/process.h alone.
+starts=$(find "$src" -path "$src/build*" -prune -o -path "$src/platform" -prune -o \
+  \( -name '*.cpp' -o -name '*.h' \) -type f -print |
+  xargs -r grep -HnE '(^|[^A-Za-z0-9_])(v?fork|exec(l|lp|le|v|vp|vpe|ve)|fexecve|posix_spawnp?)[[:space:]]*\(')
+if [ -n "$starts" ]; then
+  echo "processes started outside platform/ (use platform/process.h):"
+  echo "$starts"
   status=1
 fi
 

@@ -9,6 +9,7 @@
 
 #include "platform/line.h"
 #include "platform/signals.h"
+#include "platform/system_clock.h"
 #include "platform/terminal_keyboard.h"
 
 namespace tapdek {
@@ -17,12 +18,6 @@ namespace {
 // A wait without limit whose descriptor went bad still returns after this
 // long, so that the caller gets to notice.
 constexpr int kStuckWaitMs = 1000;
-
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 
 void ThrowIfTerminated() {
@@ -50,12 +45,12 @@ void PollWaiter::Wait(Line* line, int timeout_ms) {
   int line_fd = line != nullptr ? line->PollFd() : -1;
   int key_fd = keyboard_.fd();
   bool limited = timeout_ms >= 0;
-  int64_t deadline = NowMs() + (limited ? timeout_ms : 0);
+  int64_t deadline = MonotonicNowMs() + (limited ? timeout_ms : 0);
 
   for (;;) {
     int wait_ms = -1;
     if (limited) {
-      const int64_t left = deadline - NowMs();
+      const int64_t left = deadline - MonotonicNowMs();
       wait_ms = left > 0 ? static_cast<int>(left) : 0;
     }
     const int pending = keyboard_.PendingTimeoutMs();
@@ -104,7 +99,7 @@ void PollWaiter::Wait(Line* line, int timeout_ms) {
     if (ready) return;
     if (stuck && !limited) {
       limited = true;
-      deadline = NowMs() + kStuckWaitMs;
+      deadline = MonotonicNowMs() + kStuckWaitMs;
     }
   }
 }

@@ -1,40 +1,27 @@
 #include "platform/posix_line_opener.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/serial_line.h"
+#include "platform/settings.h"
 #include "platform/stream_line.h"
 #include "platform/tcp_line.h"
 #include "platform/telnet_line.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
 
 constexpr int kMaxEnvPort = 9;
 
-std::string Env(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? value : "";
-}
-
-// A plain decimal descriptor number: digits only, no sign, no blanks.
-bool ParseFd(std::string_view text, int& fd) {
-  if (text.empty() || text.size() > 9) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  fd = value;
-  return true;
-}
+// A descriptor number: plain decimal digits, no sign, no blanks.
+bool ParseFd(std::string_view text, int& fd) { return ParseDigits(text, 9, fd); }
 
 }  // namespace
 
 std::string PosixLineOpener::LineForPort(int com_port) {
   if (com_port >= 1 && com_port <= kMaxEnvPort) {
-    std::string line_name = Env("TAPDEK_COM" + std::to_string(com_port));
+    std::string line_name = Setting("TAPDEK_COM" + std::to_string(com_port));
     if (!line_name.empty()) return line_name;
   }
   return "/dev/ttyS" + std::to_string(com_port - 1);
@@ -69,7 +56,7 @@ bool NamesStdio(const std::string& line) {
 bool AnyLineIsStdio(const std::string& named_line) {
   if (!named_line.empty()) return NamesStdio(named_line);
   for (int n = 1; n <= kMaxEnvPort; ++n)
-    if (NamesStdio(Env("TAPDEK_COM" + std::to_string(n)))) return true;
+    if (NamesStdio(Setting("TAPDEK_COM" + std::to_string(n)))) return true;
   return false;
 }
 

@@ -1,16 +1,15 @@
 #include "platform/posix_shell.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal_modes.h"
 
@@ -28,31 +27,22 @@ void GiveTerminal(int fd, pid_t group) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-[[noreturn]] void RunChild(int tty_fd, bool job_control, const std::string& shell, int report_fd) {
-  if (job_control) {
-    setpgid(0, 0);
-    GiveTerminal(tty_fd, getpid());
-  }
-  RestoreSignalHandlers();
-  for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD}) signal(sig, SIG_DFL);
+ProcessOptions ShellOptions(int tty_fd, bool job_control, const std::string& shell) {
+  ProcessOptions o;
+  o.program = shell;
+  const size_t slash = shell.rfind('/');
+  o.argv = {slash == std::string::npos ? shell : shell.substr(slash + 1), "-i"};
+  // The shell holds nothing of the door's: not the caller's line, which must
+  // drop when the door ends.
+  o.fds = {{tty_fd, 0}, {tty_fd, 1}, {tty_fd, 2}};
+  o.new_process_group = job_control;
+  o.foreground_tty = job_control ? tty_fd : -1;
+  o.default_signals.assign(std::begin(kDoorSignals), std::end(kDoorSignals));
+  o.default_signals.insert(o.default_signals.end(), {SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD});
   sigset_t none;
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int target = 0; target < 3; ++target) {
-    if (tty_fd != target) dup2(tty_fd, target);
-  }
-  // The shell holds nothing of the door's: not the caller's line (which must
-  // drop when the door ends), only the report pipe, closed by exec.
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != report_fd) close(fd);
-  }
-  const size_t slash = shell.rfind('/');
-  const std::string name = slash == std::string::npos ? shell : shell.substr(slash + 1);
-  execl(shell.c_str(), name.c_str(), "-i", static_cast<char*>(nullptr));
-  const int error = errno;
-  ssize_t ignored = write(report_fd, &error, sizeof error);
-  (void)ignored;
-  _exit(127);
+  o.signal_mask = none;
+  return o;
 }
 
 }  // namespace
@@ -65,33 +55,18 @@ bool PosixShell::RunInteractive() {
   // is the foreground; on another terminal the shell just runs on it.
   const bool job_control = tcgetpgrp(tty_fd_) == getpgrp();
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
   modes_.Restore();
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    RunChild(tty_fd_, job_control, shell, report[1]);
-  }
-  close(report[1]);
+  std::string error;
+  const pid_t child = StartProcess(ShellOptions(tty_fd_, job_control, shell), error);
   bool started = child > 0;
   if (started) {
-    if (job_control) {
-      setpgid(child, child);  // also here, so neither side races the other
-      GiveTerminal(tty_fd_, child);
-    }
-    int error = 0;
-    ssize_t n;
-    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    if (n > 0) started = false;  // exec failed
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    ReapProcess(child, true, &status);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) started = false;
-    if (job_control) GiveTerminal(tty_fd_, getpgrp());
   }
-  close(report[0]);
+  // Also when the shell could not start: its child may have taken the
+  // terminal before that failed.
+  if (job_control) GiveTerminal(tty_fd_, getpgrp());
   modes_.Reapply();
   return started;
 }

@@ -7,10 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/fd_line.h"
+#include "platform/system_clock.h"
 
 namespace tapdek {
 namespace {
@@ -44,12 +44,6 @@ bool SpeedCode(int32_t speed, speed_t& code) {
     case 921600: code = B921600; return true;
     default: return false;
   }
-}
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 void MakeRaw(termios& t) {
@@ -101,14 +95,14 @@ class SerialLine : public FdLine {
 
  protected:
   void BeforeRestore() override {
-    int64_t deadline = NowMs() + kDrainStallMs;
+    int64_t deadline = MonotonicNowMs() + kDrainStallMs;
     int last = -1;
-    while (!gone() && NowMs() < deadline) {
+    while (!gone() && MonotonicNowMs() < deadline) {
       int queued = 0;
       if (ioctl(read_fd(), TIOCOUTQ, &queued) != 0 || queued == 0) break;
       if (queued != last) {
         last = queued;
-        deadline = NowMs() + kDrainStallMs;
+        deadline = MonotonicNowMs() + kDrainStallMs;
       }
       poll(nullptr, 0, kDrainPollMs);
     }

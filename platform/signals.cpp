@@ -2,8 +2,6 @@
 
 #include <signal.h>
 
-#include <initializer_list>
-
 namespace tapdek {
 namespace {
 
@@ -31,7 +29,7 @@ void InstallSignalHandlers() {
 }
 
 void RestoreSignalHandlers() {
-  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) Set(sig, SIG_DFL);
+  for (int sig : kDoorSignals) Set(sig, SIG_DFL);
 }
 
 bool HangupReceived() { return g_hangup != 0; }
@@ -41,7 +39,8 @@ int TerminationSignal() { return g_terminate; }
 EndingSignalsBlocked::EndingSignalsBlocked() {
   sigset_t block;
   sigemptyset(&block);
-  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&block, sig);
+  for (int sig : kDoorSignals)
+    if (sig != SIGPIPE) sigaddset(&block, sig);
   sigprocmask(SIG_BLOCK, &block, &old_);
 }
 

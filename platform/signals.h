@@ -10,6 +10,9 @@ namespace tapdek {
 /// ignored so that a write to a closed peer fails instead of killing the door.
 void InstallSignalHandlers();
 
+/// The signals InstallSignalHandlers takes over.
+inline constexpr int kDoorSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
+
 /// Puts the default dispositions back (before a shell or another program runs).
 void RestoreSignalHandlers();
 

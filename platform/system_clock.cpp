@@ -14,10 +14,12 @@ double SystemClock::SecondsSinceMidnight() {
   return s < 86400.0 ? s : 86399.999;
 }
 
-int64_t SystemClock::MonotonicMs() {
+int64_t MonotonicNowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+int64_t SystemClock::MonotonicMs() { return MonotonicNowMs(); }
 
 }  // namespace tapdek

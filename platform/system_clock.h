@@ -4,6 +4,9 @@
 
 namespace tapdek {
 
+/// Milliseconds on CLOCK_MONOTONIC, for the platform's own deadlines.
+int64_t MonotonicNowMs();
+
 /// Local time of day and CLOCK_MONOTONIC.
 class SystemClock : public Clock {
  public:

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "platform/key_decoder.h"
+#include "platform/system_clock.h"
 
 namespace tapdek {
 namespace {
@@ -16,12 +17,6 @@ namespace {
 // The PC's keyboard buffer held 15 keys; keys past this many are dropped,
 // as a full buffer dropped them, so the terminal is always read dry.
 constexpr size_t kMaxKeys = 256;
-
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ struct TerminalKeyboard::Impl {
   bool Absorb() {
     const size_t before = keys.size();
     const bool took = ReadTerminal();
-    Take(decoder.Expire(NowMs()));  // also once the terminal is gone
+    Take(decoder.Expire(MonotonicNowMs()));  // also once the terminal is gone
     return took || keys.size() > before;
   }
 
@@ -55,7 +50,7 @@ struct TerminalKeyboard::Impl {
       }
       const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n > 0) {
-        Take(decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), NowMs()));
+        Take(decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), MonotonicNowMs()));
         took = true;
       } else if (n < 0 && errno == EINTR) {
         continue;
@@ -102,6 +97,6 @@ int TerminalKeyboard::fd() const { return impl_->fd; }
 
 bool TerminalKeyboard::Absorb() { return impl_->Absorb(); }
 
-int TerminalKeyboard::PendingTimeoutMs() { return impl_->decoder.PendingTimeoutMs(NowMs()); }
+int TerminalKeyboard::PendingTimeoutMs() { return impl_->decoder.PendingTimeoutMs(MonotonicNowMs()); }
 
 }  // namespace tapdek

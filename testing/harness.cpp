@@ -7,7 +7,6 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,7 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "platform/file_writer.h"
+#include "platform/process.h"
 
 namespace tapdek::e2e {
 namespace {
@@ -183,9 +183,8 @@ std::string SetupDir::Path(const std::string& name) const { return path_ + "/" +
 void SetupDir::Write(const std::string& name, const std::string& bytes) const {
   const fs::path file = Path(name);
   fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  std::string error;
+  if (!WriteWholeFile(file.string(), bytes, error)) throw std::runtime_error("cannot write " + file.string() + ": " + error);
 }
 
 void SetupDir::MakeDir(const std::string& name) const { fs::create_directories(Path(name)); }
@@ -237,31 +236,22 @@ bool DoorProcess::Start(const DoorOptions& options) {
     error_ = "already started";
     return false;
   }
-  // Everything the child needs is built here: between fork and exec only
-  // async-signal-safe calls are made.
-  const std::string binary = options.binary.empty() ? DoorBinary() : options.binary;
-  std::vector<std::string> arg_store{binary};
-  arg_store.insert(arg_store.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : arg_store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env_store;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("TAPDEK_", 0) == 0) continue;
-    const std::string key = entry.substr(0, entry.find('='));
-    const bool replaced = std::any_of(options.env.begin(), options.env.end(),
-                                      [&](const auto& kv) { return kv.first == key; });
-    if (!replaced) env_store.push_back(entry);
-  }
-  for (const auto& [key, value] : options.env) env_store.push_back(key + "=" + value);
-  const bool charset_given = std::any_of(options.env.begin(), options.env.end(),
-                                         [](const auto& kv) { return kv.first == "TAPDEK_CHARSET"; });
-  if (!options.charset.empty() && !charset_given) env_store.push_back("TAPDEK_CHARSET=" + options.charset);
-  std::vector<char*> envp;
-  for (std::string& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ProcessOptions o;
+  o.program = options.binary.empty() ? DoorBinary() : options.binary;
+  o.argv = {o.program};
+  o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
+  std::vector<std::pair<std::string, std::string>> set = options.env;
+  const bool charset_given =
+      std::any_of(set.begin(), set.end(), [](const auto& kv) { return kv.first == "TAPDEK_CHARSET"; });
+  if (!options.charset.empty() && !charset_given) set.push_back({"TAPDEK_CHARSET", options.charset});
+  o.environment = ChangedEnvironment([](std::string_view name) { return name.starts_with("TAPDEK_"); }, set);
+  o.cwd = options.cwd;
+  o.new_session = options.new_session;
+  o.controlling_tty = options.controlling_tty;
+  o.default_signals = {SIGPIPE};
+  // Back as soon as the door exists, as a BBS is: tests press keys "while
+  // the door starts". A door that cannot start says why on its stderr.
+  o.wait_until_running = false;
 
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -269,77 +259,28 @@ bool DoorProcess::Start(const DoorOptions& options) {
     return false;
   }
   const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-
-  std::vector<std::pair<int, int>> map;  // {source, target}
   bool has0 = false, has1 = false;
   for (const auto& m : options.fds) {
     has0 |= m.second == 0;
     has1 |= m.second == 1;
-    if (m.second != 2) map.push_back(m);
+    if (m.second != 2) o.fds.push_back(m);
   }
-  if (!has0) map.push_back({devnull, 0});
-  if (!has1) map.push_back({devnull, 1});
-  map.push_back({err_pipe[1], 2});
-  int high = 3;
-  for (const auto& [src, dst] : map) high = std::max({high, src + 1, dst + 1});
-  std::vector<int> targets;
-  for (const auto& m : map) targets.push_back(m.second);
-  std::sort(targets.begin(), targets.end());
-  const std::string cwd = options.cwd;
-  const bool new_session = options.new_session;
-  const int ctty = options.controlling_tty;
+  if (!has0) o.fds.push_back({devnull, 0});
+  if (!has1) o.fds.push_back({devnull, 1});
+  o.fds.push_back({err_pipe[1], 2});
 
   start_ns_ = MonotonicNs();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    error_ = std::string("fork: ") + strerror(errno);
-    CloseFd(err_pipe[0]);
-    CloseFd(err_pipe[1]);
-    if (devnull >= 0) close(devnull);
-    return false;
-  }
-  if (pid == 0) {
-    auto die = [&](const char* what) {
-      const int e = errno;
-      (void)!write(err_pipe[1], what, strlen(what));
-      (void)!write(err_pipe[1], ": ", 2);
-      const char* msg = strerror(e);
-      (void)!write(err_pipe[1], msg, strlen(msg));
-      (void)!write(err_pipe[1], "\n", 1);
-      _exit(127);
-    };
-    if (new_session && setsid() < 0) die("setsid");
-    if (ctty >= 0 && ioctl(ctty, TIOCSCTTY, 0) != 0) die("TIOCSCTTY");
-    // Sources first go above every descriptor involved, so that no dup2
-    // below overwrites a source still to be moved.
-    std::vector<int> moved;
-    for (const auto& m : map) {
-      const int fd = fcntl(m.first, F_DUPFD_CLOEXEC, high);
-      if (fd < 0) die("dup");
-      moved.push_back(fd);
-    }
-    for (size_t i = 0; i < map.size(); ++i)
-      if (dup2(moved[i], map[i].second) < 0) die("dup2");
-    // Everything else is closed: the door sees only what the test gave it.
-    int from = 0;
-    for (int t : targets) {
-      if (t > from && syscall(SYS_close_range, from, t - 1, 0) != 0)
-        for (int fd = from; fd < t; ++fd) close(fd);
-      from = t + 1;
-    }
-    if (syscall(SYS_close_range, from, ~0U, 0) != 0)
-      for (int fd = from; fd < 4096; ++fd) close(fd);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) die("chdir");
-    signal(SIGPIPE, SIG_DFL);
-    execve(argv[0], argv.data(), envp.data());
-    die("execve");
-  }
-  pid_ = pid;
+  const pid_t pid = StartProcess(o, error_);
   close(err_pipe[1]);
   if (devnull >= 0) close(devnull);
+  if (pid < 0) {
+    close(err_pipe[0]);
+    return false;
+  }
+  pid_ = pid;
   stderr_fd_ = err_pipe[0];
   fcntl(stderr_fd_, F_SETFL, O_NONBLOCK);
-  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  pidfd_ = OpenProcessFd(pid_);
   return true;
 }
 
@@ -351,11 +292,7 @@ void DoorProcess::Reap(bool block) {
   if (exited_ || pid_ <= 0) return;
   int status = 0;
   rusage ru{};
-  pid_t r;
-  do {
-    r = wait4(pid_, &status, block ? 0 : WNOHANG, &ru);
-  } while (r < 0 && errno == EINTR);
-  if (r != pid_) return;
+  if (!ReapProcess(pid_, block, &status, &ru)) return;
   end_ns_ = MonotonicNs();
   exited_ = true;
   usage_ = ru;
@@ -409,6 +346,58 @@ bool DoorProcess::WaitExit(int timeout_ms) {
     drain();
   }
   return !timed_out_;
+}
+
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const std::string& cwd) {
+  ProgramRun run;
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return run;
+  }
+  const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ProcessOptions o;
+  o.program = std::string(TAPDEK_BINARY_DIR "/") + name;
+  o.argv = {o.program};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = cwd;
+  o.fds = {{devnull, 0}, {out[1], 1}, {err[1], 2}};
+  const pid_t pid = StartProcess(o, run.err);
+  close(out[1]);
+  close(err[1]);
+  if (devnull >= 0) close(devnull);
+  // Both pipes are read as they fill, so that neither stalls the program.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&run.out, &run.err};
+  while (pid > 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+    fds[0].revents = fds[1].revents = 0;
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        into[i]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
+  int status = 0;
+  if (pid > 0 && ReapProcess(pid, true, &status) && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+  return run;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
 }
 
 // ------------------------------------------------------------ ScriptedCaller

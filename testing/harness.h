@@ -136,7 +136,7 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  /// Forks and executes the door; false (and error()) when that failed.
+  /// Starts the door; false (and error()) when it could not be started.
   bool Start(const DoorOptions& options);
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !exited_; }
@@ -158,7 +158,7 @@ class DoorProcess {
   const std::string& stderr_text() const { return stderr_; }
   /// The door's own resource use (from wait4), valid once it has exited.
   const rusage& usage() const { return usage_; }
-  /// MonotonicNs() just before the fork and when the exit was seen.
+  /// MonotonicNs() just before the start and when the exit was seen.
   int64_t start_ns() const { return start_ns_; }
   int64_t end_ns() const { return end_ns_; }
   const std::string& error() const { return error_; }
@@ -315,6 +315,21 @@ class SysopScreen {
 /// Every process whose session is `sid` (from /proc). A door started in a
 /// session of its own leaves none behind once it and its children are gone.
 std::vector<pid_t> ProcessesInSession(pid_t sid);
+
+/// What a program run to its end left.
+struct ProgramRun {
+  /// Its exit code; -1 when a signal ended it or it could not be started.
+  int code = -1;
+  std::string out, err;
+};
+
+/// Runs a built program (TAPDEK_BINARY_DIR "/" + name) to its end with
+/// these arguments, in `cwd` (the test's own folder when empty), on our
+/// environment, with /dev/null as its input; its output is collected.
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const std::string& cwd = "");
+
+/// The whole of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
 
 /// The door program: TAPDEK_BINARY_DIR "/tapdek".
 std::string DoorBinary();

@@ -13,7 +13,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,16 +35,7 @@ constexpr char kReply[] = "RIPSCRIP015400";
 constexpr int kRunMs = 20'000;
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(e2e::SourceDir() + "/tests/fixtures/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string SceneBytes() {
-  std::string bytes;
-  for (const std::string& line : KeyboardScene()) bytes += line + "\r\n";
-  return bytes;
+  return e2e::ReadFileBytes(e2e::SourceDir() + "/tests/fixtures/" + name);
 }
 
 std::vector<std::string> LogLines(const std::string& path) {
@@ -81,7 +71,7 @@ struct Listener {
 
 // The whole scene and a clean end.
 void ExpectWholeCall(TelnetCaller& caller, DoorProcess& door) {
-  EXPECT_TRUE(caller.WaitFor(SceneBytes(), 10'000)) << caller.data() << door.stderr_text();
+  EXPECT_TRUE(caller.WaitFor(e2e::JoinLines(KeyboardScene()), 10'000)) << caller.data() << door.stderr_text();
   ASSERT_TRUE(door.WaitExit(kRunMs)) << door.stderr_text();
   EXPECT_EQ(door.exit_code(), 0) << door.stderr_text();
   EXPECT_EQ(door.stderr_text(), "");

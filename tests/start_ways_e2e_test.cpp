@@ -34,17 +34,11 @@ constexpr char kQuery[] = "\x1b[0!";
 constexpr char kReply[] = "RIPSCRIP015410";
 constexpr int kRunMs = 20'000;
 
-std::string SceneBytes() {
-  std::string bytes;
-  for (const std::string& line : KeyboardScene()) bytes += line + "\r\n";
-  return bytes;
-}
-
 // Answers the query as a RIPscrip terminal and reads until the door hangs up.
 void PlayRipCaller(TelnetCaller& caller, DoorProcess& door) {
   ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data() << door.stderr_text();
   ASSERT_TRUE(caller.Send(kReply));
-  EXPECT_TRUE(caller.WaitFor(SceneBytes(), 10'000)) << caller.data();
+  EXPECT_TRUE(caller.WaitFor(e2e::JoinLines(KeyboardScene()), 10'000)) << caller.data();
 }
 
 void ExpectCleanEnd(DoorProcess& door) {
@@ -111,7 +105,7 @@ class StdioOnPtyTest : public StartWaysTest {
     EXPECT_FALSE(during.c_oflag & OPOST);
     EXPECT_TRUE(caller.Send(kReply));
     // No output translation: the scene's CR LF arrive as sent.
-    EXPECT_TRUE(caller.WaitFor(SceneBytes(), 10'000)) << caller.data();
+    EXPECT_TRUE(caller.WaitFor(e2e::JoinLines(KeyboardScene()), 10'000)) << caller.data();
     ExpectCleanEnd(door_);
 
     termios after{};

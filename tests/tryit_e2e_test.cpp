@@ -1,6 +1,7 @@
 // The try-it command run as a sysop runs it: callers telnet in, each gets a
 // door of their own, and the command stops cleanly when told.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +20,8 @@
 #include <string>
 
 #include "door/keyboard_scene.h"
+#include "platform/process.h"
+#include "testing/harness.h"
 #include "testing/telnet_caller.h"
 
 namespace tapdek {
@@ -29,12 +32,6 @@ using e2e::TelnetCaller;
 
 constexpr char kQuery[] = "\x1b[0!";
 
-std::string SceneBytes() {
-  std::string bytes;
-  for (const std::string& line : KeyboardScene()) bytes += line + "\r\n";
-  return bytes;
-}
-
 // tapdek-tryit on a free port, its output read through a pipe.
 class TryItTest : public ::testing::Test {
  protected:
@@ -43,17 +40,19 @@ class TryItTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     tmp_ = tmpl;
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      setenv("TMPDIR", tmp_.c_str(), 1);
-      setenv("TAPDEK_LINE", "stdio", 1);  // must not reach the doors
-      execl(TAPDEK_BINARY_DIR "/tapdek-tryit", "tapdek-tryit", "0", nullptr);
-      _exit(127);
-    }
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ProcessOptions tryit;
+    tryit.program = TAPDEK_BINARY_DIR "/tapdek-tryit";
+    tryit.argv = {"tapdek-tryit", "0"};
+    // TAPDEK_LINE must not reach the doors.
+    tryit.environment =
+        ChangedEnvironment([](std::string_view) { return false; }, {{"TMPDIR", tmp_}, {"TAPDEK_LINE", "stdio"}});
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    tryit.fds = {{devnull, 0}, {out[1], 1}, {2, 2}};
+    std::string error;
+    pid_ = StartProcess(tryit, error);
+    close(devnull);
+    ASSERT_GT(pid_, 0) << error;
     close(out[1]);
     out_ = out[0];
     ASSERT_TRUE(WaitForOutput(std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"), 5000)) << output_;
@@ -65,7 +64,7 @@ class TryItTest : public ::testing::Test {
   void TearDown() override {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      ReapProcess(pid_, true, nullptr);
     }
     if (out_ >= 0) close(out_);
     fs::remove_all(tmp_);
@@ -94,7 +93,7 @@ class TryItTest : public ::testing::Test {
     WaitForOutput(std::regex("stopped\n"), timeout_ms);
     for (int waited = 0; waited < timeout_ms; waited += 50) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (ReapProcess(pid_, false, &status)) {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
@@ -157,7 +156,7 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
   // The door asked the client for binary mode and to leave echo to it.
   EXPECT_NE(rip.negotiation().find("WILL 0, DO 0, WILL 1, WILL 3, DO 3"), std::string::npos)
       << rip.negotiation();
-  EXPECT_NE(rip.data().find(SceneBytes()), std::string::npos) << rip.data();
+  EXPECT_NE(rip.data().find(e2e::JoinLines(KeyboardScene())), std::string::npos) << rip.data();
   EXPECT_EQ(plain.data().find(KeyboardScene()[0]), std::string::npos) << plain.data();
 
   EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;

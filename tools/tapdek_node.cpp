@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
+#include "platform/text_fields.h"
 #include "tapdek/version.h"
 
 namespace {
 
 namespace nr = tapdek::node_record;
+using tapdek::ParseDigits;
+using tapdek::TrimBlanks;
 
 constexpr int kOk = 0;
 constexpr int kBadUsage = 1;
@@ -49,21 +52,8 @@ int Usage(const std::string& why) {
   return kBadUsage;
 }
 
-std::string TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 bool ParseNode(const std::string& text, int& node) {
-  if (text.empty() || text.size() > 2) return false;
-  node = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    node = node * 10 + (c - '0');
-  }
-  return node >= 1 && node <= kMaxNode;
+  return ParseDigits(text, 2, node) && node >= 1 && node <= kMaxNode;
 }
 
 std::string NodeError(const std::string& text) {

@@ -1,33 +1,21 @@
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/connection/node_config.h"
+#include "testing/harness.h"
 
 namespace tapdek {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using e2e::ReadFileBytes;
 
 class TapdekNodeTest : public ::testing::Test {
  protected:
@@ -39,39 +27,17 @@ class TapdekNodeTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the built command with its output in files of the test's folder.
-  Result Run(std::vector<std::string> args) {
-    const fs::path out = dir_ / "out", err = dir_ / "err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      freopen(out.c_str(), "w", stdout);
-      freopen(err.c_str(), "w", stderr);
-      std::vector<char*> argv;
-      std::string binary = TAPDEK_BINARY_DIR "/tapdek-node";
-      argv.push_back(binary.data());
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
-  }
+  e2e::ProgramRun Run(const std::vector<std::string>& args) { return e2e::RunProgram("tapdek-node", args); }
 
   fs::path dir_;
   std::string file_;
 };
 
 TEST_F(TapdekNodeTest, SetMakesRecordsTheDoorReadsAndKeepsTheOthers) {
-  Result r = Run({file_, "set", "2", "--dir", "/sbbs/node2", "--name", "door32.sys", "--fossil", "y",
+  e2e::ProgramRun r = Run({file_, "set", "2", "--dir", "/sbbs/node2", "--name", "door32.sys", "--fossil", "y",
                   "--speed", "38400", "--irq", "4"});
   ASSERT_EQ(r.code, 0) << r.err;
-  std::string bytes = Slurp(file_);
+  std::string bytes = ReadFileBytes(file_);
   ASSERT_EQ(bytes.size(), 2 * node_record::kSize);
   EXPECT_EQ(bytes.substr(0, node_record::kSize), std::string(node_record::kSize, ' '));
   NodeConfig n;
@@ -85,7 +51,7 @@ TEST_F(TapdekNodeTest, SetMakesRecordsTheDoorReadsAndKeepsTheOthers) {
   const std::string record2 = bytes.substr(node_record::kSize);
   r = Run({file_, "set", "1", "--dir", "/home/bbs/node1", "--name", "DOOR.SYS"});
   ASSERT_EQ(r.code, 0) << r.err;
-  bytes = Slurp(file_);
+  bytes = ReadFileBytes(file_);
   ASSERT_EQ(bytes.size(), 2 * node_record::kSize);
   EXPECT_EQ(bytes.substr(node_record::kSize), record2);
   ASSERT_TRUE(FindNodeRecord(bytes, 1, n));
@@ -105,7 +71,7 @@ TEST_F(TapdekNodeTest, SetMakesRecordsTheDoorReadsAndKeepsTheOthers) {
 
 TEST_F(TapdekNodeTest, RefusesWhatDoesNotFitAndLeavesTheFileAlone) {
   ASSERT_EQ(Run({file_, "set", "1", "--dir", "/bbs", "--name", "DOOR.SYS"}).code, 0);
-  const std::string before = Slurp(file_);
+  const std::string before = ReadFileBytes(file_);
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -140,15 +106,15 @@ TEST_F(TapdekNodeTest, RefusesWhatDoesNotFitAndLeavesTheFileAlone) {
   for (const Case& c : cases) {
     std::vector<std::string> args{file_};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Result r = Run(args);
+    const e2e::ProgramRun r = Run(args);
     EXPECT_EQ(r.code, c.code) << c.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tapdek-node: " + c.err);
-    EXPECT_EQ(Slurp(file_), before) << c.err;
+    EXPECT_EQ(ReadFileBytes(file_), before) << c.err;
   }
 }
 
 TEST_F(TapdekNodeTest, FileErrorsEndWithCodeTwo) {
-  Result r = Run({file_, "show"});
+  e2e::ProgramRun r = Run({file_, "show"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "tapdek-node: " + file_ + ": No such file or directory\n");
 
@@ -157,7 +123,7 @@ TEST_F(TapdekNodeTest, FileErrorsEndWithCodeTwo) {
   r = Run({file_, "set", "1", "--dir", "/bbs", "--name", "DOOR.SYS"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "tapdek-node: " + file_ + ": 107 bytes is not a whole number of 104-byte records; not a node file?\n");
-  EXPECT_EQ(Slurp(file_), std::string(node_record::kSize + 3, 'x'));
+  EXPECT_EQ(ReadFileBytes(file_), std::string(node_record::kSize + 3, 'x'));
 
   r = Run({(dir_ / "missing" / "NODES.CNF").string(), "set", "1", "--dir", "/bbs", "--name", "DOOR.SYS"});
   EXPECT_EQ(r.code, 2);
@@ -165,7 +131,7 @@ TEST_F(TapdekNodeTest, FileErrorsEndWithCodeTwo) {
 }
 
 TEST_F(TapdekNodeTest, HelpAndBareCallShowUsage) {
-  Result r = Run({"--help"});
+  e2e::ProgramRun r = Run({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("usage: tapdek-node FILE show [N]\n", 0), 0u) << r.out;
   r = Run({});

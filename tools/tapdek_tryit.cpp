@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -26,9 +25,10 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
+#include "platform/file_writer.h"
+#include "platform/process.h"
+#include "platform/text_fields.h"
 #include "tapdek/version.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,25 +73,12 @@ void Say(const std::string& line) {
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool ParsePort(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5) return false;
-  port = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    port = port * 10 + (c - '0');
-  }
-  return port <= 65535;
-}
+bool ParsePort(const std::string& text, int& port) { return tapdek::ParseDigits(text, 5, port) && port <= 65535; }
 
 std::string SelfDir() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ec ? "." : self.parent_path().string();
-}
-
-bool WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  return out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
 }
 
 // What a BBS would leave for the door on node `node`, its caller on socket
@@ -109,10 +96,12 @@ bool MakeSetup(const fs::path& folder, int node, int fd, std::string& error) {
                              "\r\n38400\r\nTapdek Try-It 1.0\r\n1\r\nGuest Caller\r\nGuest\r\n50\r\n60\r\n"
                              "1\r\n" +
                              std::to_string(node) + "\r\n";
-  if (!WriteFile(folder / "TAPDEK.CFG", cfg) || !WriteFile(folder / "NODES.CNF", nodes) ||
-      !WriteFile(folder / "DOOR32.SYS", door32)) {
-    error = Errno(folder.string());
-    return false;
+  for (const auto& [name, bytes] : {std::pair{"TAPDEK.CFG", cfg}, {"NODES.CNF", nodes}, {"DOOR32.SYS", door32}}) {
+    const std::string path = (folder / name).string();
+    if (!tapdek::WriteWholeFile(path, bytes, error)) {
+      error = path + ": " + error;
+      return false;
+    }
   }
   return true;
 }
@@ -120,41 +109,12 @@ bool MakeSetup(const fs::path& folder, int node, int fd, std::string& error) {
 // The door's environment: ours, without line settings that would take the
 // caller away from the socket, and with the console chosen here.
 std::vector<std::string> DoorEnvironment(const std::string& console) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view var(*e);
-    if (var.starts_with("TAPDEK_LINE=") || var.starts_with("TAPDEK_CONSOLE=")) continue;
-    if (var.starts_with("TAPDEK_COM") && var.size() > 11 && var[10] >= '0' && var[10] <= '9' &&
-        var[11] == '=')
-      continue;
-    env.emplace_back(var);
-  }
-  env.push_back("TAPDEK_CONSOLE=" + console);
-  return env;
-}
-
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecDoor(const fs::path& folder, int fd, const std::vector<char*>& argv,
-                           const std::vector<char*>& envp, const sigset_t& old_mask) {
-  setsid();  // the try-it terminal's Ctrl-C is for tapdek-tryit, not the doors
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGCHLD, SIG_DFL);
-  signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored in the door
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  const int null_fd = open("/dev/null", O_RDWR);
-  if (null_fd >= 0) {
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    if (null_fd > 2) close(null_fd);
-  }
-  const int flags = fcntl(fd, F_GETFD);
-  if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
-  if (chdir(folder.c_str()) != 0) _exit(126);
-  execve(argv[0], argv.data(), envp.data());
-  const char msg[] = "tapdek-tryit: the door could not be started\n";
-  (void)!write(2, msg, sizeof msg - 1);
-  _exit(127);
+  return tapdek::ChangedEnvironment(
+      [](std::string_view name) {
+        return name == "TAPDEK_LINE" ||
+               (name.size() == 11 && name.starts_with("TAPDEK_COM") && name[10] >= '0' && name[10] <= '9');
+      },
+      {{"TAPDEK_CONSOLE", console}});
 }
 
 class TryIt {
@@ -162,6 +122,11 @@ class TryIt {
   TryIt(std::string door, std::string console) : door_(std::move(door)), console_(std::move(console)) {}
 
   int Run(int port) {
+    null_fd_ = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd_ < 0) {
+      std::cerr << "tapdek-tryit: " << Errno("/dev/null") << "\n";
+      return 1;
+    }
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -275,18 +240,19 @@ class TryIt {
     folder = tmpl;
     if (!MakeSetup(folder, node, fd, error)) return false;
 
-    std::string door = door_, node_arg = std::to_string(node);
-    std::vector<char*> argv{door.data(), node_arg.data(), nullptr};
-    std::vector<std::string> env = DoorEnvironment(console_);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-      error = Errno("fork");
-      return false;
-    }
-    if (pid == 0) ExecDoor(folder, fd, argv, envp, old_mask_);
+    tapdek::ProcessOptions door;
+    door.program = door_;
+    door.argv = {door_, std::to_string(node)};
+    door.environment = DoorEnvironment(console_);
+    door.cwd = folder.string();
+    // The socket keeps its number: DOOR32.SYS names it.
+    door.fds = {{null_fd_, 0}, {null_fd_, 1}, {fd, fd}};
+    if (fcntl(2, F_GETFD) >= 0) door.fds.push_back({2, 2});  // our standard error, where it is open
+    door.new_session = true;  // the try-it terminal's Ctrl-C is for tapdek-tryit, not the doors
+    door.default_signals = {SIGINT, SIGTERM, SIGCHLD, SIGPIPE};  // an ignored one would stay so in the door
+    door.signal_mask = old_mask_;
+    const pid_t pid = tapdek::StartProcess(door, error);
+    if (pid < 0) return false;
     last_pid_ = pid;
     return true;
   }
@@ -341,6 +307,7 @@ class TryIt {
 
   std::string door_, console_;
   int listener_ = -1;
+  int null_fd_ = -1;  // the doors' standard input and output
   int calls_made_ = 0;
   pid_t last_pid_ = -1;
   std::map<pid_t, Call> calls_;

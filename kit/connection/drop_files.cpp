@@ -7,6 +7,7 @@
 
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 
@@ -50,12 +51,6 @@ std::string CharAt(const std::string& text, size_t index) {
 
 void SkipFields(DoorState& s, TextReader& in, int count) {
   for (int i = 0; i < count; ++i) s.InputUpper = in.Field();
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "kit/connection/text_reader.h"
 #include "kit/termio/output.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 
@@ -19,12 +20,6 @@ std::string_view Slice(std::string_view record, size_t offset, size_t width) {
 
 bool AllDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }

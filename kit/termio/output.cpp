@@ -7,6 +7,7 @@
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/port_and_exit_internal.h"
 #include "kit/supervision/status_line.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -125,12 +126,7 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-std::string TrimUpper(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return UpperCase(text.substr(first, last - first + 1));
-}
+std::string TrimUpper(std::string_view text) { return UpperCase(TrimBlanks(text)); }
 
 void DoorDelay(DoorContext& ctx, int seconds) {
   if (seconds < 0) seconds = 0;
