@@ -143,6 +143,8 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
   DoorStatusLine(ctx, kStatusUser);
 }
 
+int NodeNumberFromTail(std::string_view tail) { return NodeFromTail(tail); }
+
 int FileExists(DoorContext& ctx, const std::string& path) { return ctx.files.FileExists(path) ? -1 : 0; }
 
 void BreakGuard(DoorContext&, int) {

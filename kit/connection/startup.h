@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "kit/door_context.h"
 
@@ -13,6 +14,10 @@ namespace tapdek {
 /// door itself, with exit code 2 and the failure in ctx.call.failure, when
 /// it cannot go on.
 void DoorInit(DoorContext& ctx, const std::string& node_file);
+
+/// The node number DoorInit takes from a command tail: the value of its
+/// first two characters after the blanks; 0 (local mode) for none.
+int NodeNumberFromTail(std::string_view tail);
 
 /// -1 when a regular file of that path exists (found as DOS found it), else 0.
 int FileExists(DoorContext& ctx, const std::string& path);
