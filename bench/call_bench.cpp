@@ -1,13 +1,20 @@
-// call_bench: runs N whole calls of the door at once, each on a socket pair
-// with a scripted RIPscrip caller and no sysop screen, and prints what each
-// call cost beside the budgets a BBS host with many nodes can live with.
+// call_bench: runs whole RIPscrip calls of the door and of the floor (a
+// program that writes the same bytes and waits the same waits, and nothing
+// else) through one launcher, and prints what a call of each costs, their
+// ratio and the budgets the door is held to.
 //
-//   call_bench [N] [--door=PATH] [--spread=MS]
+//   call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets]
+//              [--pty-calls=N] [--door=PATH] [--floor=PATH] [--each]
 //
-// N defaults to 100 and the door to the tapdek beside this program. The calls
-// start at once, or spread evenly over MS milliseconds (callers rarely all
-// arrive in the same millisecond; at once, the first-byte times show the
-// machine's cores shared among N start-ups).
+// Two runs, door first and then the floor, each alone on the machine:
+//   pty      headless stdio calls (`tapdek 1 --line=stdio`) on a
+//            pseudo-terminal in its normal mode, which is also the program's
+//            controlling terminal, as stdio BBS packages start doors;
+//            --pty-calls of them (5) spread over 5 seconds;
+//   sockets  N calls (100) on socket pairs (TAPDEK_COM1=fd:3, no sysop
+//            screen), spread over MS milliseconds (5000), or all started at
+//            the same moment with --at-once.
+// Pin it from outside to see a small host: taskset -c 0,1 call_bench ...
 //
 // Exit code 0 when every budget is met, 1 when one is not, 2 when the calls
 // could not be run.
@@ -18,10 +25,12 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,25 +43,29 @@
 #include <thread>
 #include <vector>
 
-#include "door/keyboard_scene.h"
-#include "tests/expected_stream.h"
+#include "bench/call_stream.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using tapdek::bench::kRipQuery;
+using tapdek::bench::kRipReply;
 
-constexpr int kDefaultCalls = 100;
 constexpr int kCallTimeoutMs = 30000;
-constexpr char kQuery[] = "\x1b[0!";
-constexpr char kReply[] = "RIPSCRIP015400";
+constexpr int64_t kStartPhaseNs = 100'000'000;  // into the second
 
 // Budgets.
-constexpr double kMaxCpuShare = 0.0015;  // of wall time
-constexpr double kMaxWakeupsPerSecond = 3.0;
-constexpr double kMaxPeakKiB = 4.0 * 1024;
-constexpr double kMaxFirstByteMs = 5.0;
+constexpr double kMaxCpuToFloor = 1.3;
+constexpr double kMaxWakeupsPerSecond = 2.0;
+constexpr double kMaxPeakKiB = 1500;
+constexpr double kMaxPrivateKiB = 150;
+constexpr double kMaxSyscallsPerCall = 60;
+constexpr double kMaxFirstByteMs = 3.0;        // calls spread out: every call
+constexpr double kMaxFirstByteAtOnceMs = 30.0;  // calls at once: 95th percentile
+
+enum class LineKind { kPty, kSocket };
 
 int64_t NowNs() {
   timespec ts{};
@@ -90,14 +103,13 @@ bool WriteSetup(const std::string& dir) {
          WriteFile(dir + "/NODES.CNF", record.substr(0, 104)) && WriteFile(dir + "/DOOR.SYS", door_sys);
 }
 
-// The door's own resident high-water mark (kB), of its own address space
-// only; 0 when it cannot be read.
-long VmHwmKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+// A number after `key` in a /proc file of the process; -1 when absent.
+long ProcField(pid_t pid, const char* file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return 0;
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+  return -1;
 }
 
 struct Call {
@@ -106,8 +118,9 @@ struct Call {
   std::atomic<int> pidfd{-1};
   std::atomic<int64_t> fork_ns{0};
   // The caller's loop only.
-  int sock = -1;       // the caller's end
-  int door_sock = -1;  // the door's end, until the door has it
+  int caller = -1;     // the caller's end: a socket, or a pty master
+  int door_end = -1;   // the program's end of a socket pair, until it has it
+  std::string slave;   // the pty's slave, opened just before the fork
   int64_t first_byte_ns = 0;
   int64_t end_ns = 0;
   std::string got;
@@ -116,83 +129,133 @@ struct Call {
   bool exited = false;
   int status = 0;
   rusage ru{};
-  long hwm_kib = 0;
+  long hwm_kib = -1;
+  long anon_kib = -1;
+  long syscr = -1;
+  long syscw = -1;
 };
 
-struct Launcher {
-  std::string door;
-  std::string dir;
-  std::vector<std::string> env_store;
-  std::vector<char*> envp;
-  int devnull = -1;
+struct Program {
+  std::string path;
+  std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> env;   // added to the environment without TAPDEK_*
+};
 
-  void Prepare() {
+class Launcher {
+ public:
+  Launcher(const Program& program, const std::string& dir, LineKind kind) : dir_(dir), kind_(kind) {
+    arg_store_.push_back(program.path);
+    arg_store_.insert(arg_store_.end(), program.args.begin(), program.args.end());
+    for (std::string& a : arg_store_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
     for (char** e = environ; *e != nullptr; ++e)
-      if (std::string(*e).rfind("TAPDEK_", 0) != 0) env_store.push_back(*e);
-    env_store.push_back("TAPDEK_CONSOLE=none");
-    env_store.push_back("TAPDEK_COM1=fd:3");
-    for (std::string& e : env_store) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (std::string(*e).rfind("TAPDEK_", 0) != 0) env_store_.push_back(*e);
+    env_store_.insert(env_store_.end(), program.env.begin(), program.env.end());
+    for (std::string& e : env_store_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+    devnull_ = open("/dev/null", O_RDWR | O_CLOEXEC);
+  }
+  ~Launcher() {
+    if (devnull_ >= 0) close(devnull_);
   }
 
-  static bool Pair(Call& call) {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-    call.door_sock = sv[0];
-    call.sock = sv[1];
-    fcntl(call.sock, F_SETFL, O_NONBLOCK);
+  // The caller's end of a line; the program's end waits in the call.
+  bool Pair(Call& call) const {
+    if (kind_ == LineKind::kSocket) {
+      int sv[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+      call.door_end = sv[0];
+      call.caller = sv[1];
+    } else {
+      call.caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      char name[128];
+      if (call.caller < 0 || grantpt(call.caller) != 0 || unlockpt(call.caller) != 0 ||
+          ptsname_r(call.caller, name, sizeof name) != 0)
+        return false;
+      call.slave = name;
+      winsize ws{};
+      ws.ws_row = 25;
+      ws.ws_col = 80;
+      ioctl(call.caller, TIOCSWINSZ, &ws);
+    }
+    fcntl(call.caller, F_SETFL, O_NONBLOCK);
     return true;
   }
 
   // Runs on the launching thread: between fork and exec only
   // async-signal-safe calls.
   bool Start(Call& call) {
-    char arg0[] = "tapdek";
-    char arg1[] = "1";
-    char* argv[] = {arg0, arg1, nullptr};
-    const int door_sock = call.door_sock;
+    int line = call.door_end;
+    if (kind_ == LineKind::kPty) {
+      line = open(call.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (line < 0) return false;
+    }
+    const bool pty = kind_ == LineKind::kPty;
     call.fork_ns = NowNs();
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
       setsid();
-      const int line = fcntl(door_sock, F_DUPFD, 10);
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      dup2(line, 3);
-      if (syscall(SYS_close_range, 4, ~0U, 0) != 0)
-        for (int fd = 4; fd < 4096; ++fd) close(fd);
-      if (chdir(dir.c_str()) != 0) _exit(127);
+      const int high = fcntl(line, F_DUPFD, 10);
+      if (pty) {
+        ioctl(high, TIOCSCTTY, 0);  // the BBS's pty is the program's terminal
+        dup2(high, 0);
+        dup2(high, 1);
+      } else {
+        dup2(devnull_, 0);
+        dup2(devnull_, 1);
+        dup2(high, 3);
+      }
+      dup2(devnull_, 2);
+      const unsigned first_closed = pty ? 3 : 4;
+      if (syscall(SYS_close_range, first_closed, ~0U, 0) != 0)
+        for (unsigned fd = first_closed; fd < 4096; ++fd) close(static_cast<int>(fd));
+      if (chdir(dir_.c_str()) != 0) _exit(127);
       signal(SIGPIPE, SIG_DFL);
-      execve(door.c_str(), argv, envp.data());
+      execve(argv_[0], argv_.data(), envp_.data());
       _exit(127);
     }
-    close(door_sock);
+    close(line);
+    call.door_end = -1;
     call.pid = pid;
     call.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     return true;
   }
+
+ private:
+  std::string dir_;
+  LineKind kind_;
+  std::vector<std::string> arg_store_;
+  std::vector<char*> argv_;
+  std::vector<std::string> env_store_;
+  std::vector<char*> envp_;
+  int devnull_ = -1;
 };
 
+// The program has ended: what the kernel counted for it is read while it is
+// a zombie, then it is reaped.
 void Reap(Call& call, bool block) {
   if (call.exited || call.pid < 0) return;
-  pid_t r;
+  siginfo_t info{};
+  int r;
   do {
-    r = wait4(call.pid, &call.status, block ? 0 : WNOHANG, &call.ru);
+    r = waitid(P_PID, static_cast<id_t>(call.pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
   } while (r < 0 && errno == EINTR);
-  if (r != call.pid) return;
+  if (r != 0 || info.si_pid != call.pid) return;
+  call.syscr = ProcField(call.pid, "io", "syscr:");
+  call.syscw = ProcField(call.pid, "io", "syscw:");
+  while (wait4(call.pid, &call.status, 0, &call.ru) < 0 && errno == EINTR) {
+  }
   call.exited = true;
   call.end_ns = NowNs();
   if (call.pidfd >= 0) close(call.pidfd);
   call.pidfd = -1;
 }
 
-void Read(Call& call, const std::string& expected) {
+void Read(Call& call, size_t expected_size) {
   char buf[8192];
   for (;;) {
-    const ssize_t n = read(call.sock, buf, sizeof buf);
+    const ssize_t n = read(call.caller, buf, sizeof buf);
     if (n > 0) {
       if (call.got.empty()) call.first_byte_ns = NowNs();
       call.got.append(buf, static_cast<size_t>(n));
@@ -200,84 +263,46 @@ void Read(Call& call, const std::string& expected) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
-    call.closed = true;  // end of file or an error: the door has let go
-    close(call.sock);
-    call.sock = -1;
+    call.closed = true;  // end of file, or EIO from a pty nobody holds: let go
+    close(call.caller);
+    call.caller = -1;
     return;
   }
-  if (!call.replied && call.got.find(kQuery) != std::string::npos) {
+  if (!call.replied && call.got.find(kRipQuery) != std::string::npos) {
     call.replied = true;
-    (void)!write(call.sock, kReply, sizeof kReply - 1);
+    (void)!write(call.caller, kRipReply, sizeof kRipReply - 1);
   }
-  // The whole stream is in: the door now sits in its two-second exit delay,
-  // past every allocation of the call.
-  if (call.hwm_kib == 0 && call.got.size() >= expected.size()) call.hwm_kib = VmHwmKiB(call.pid);
+  // The whole stream is in: the program now sits in its exit delay, past
+  // every allocation of the call.
+  if (call.hwm_kib < 0 && call.got.size() >= expected_size) {
+    call.hwm_kib = ProcField(call.pid, "status", "VmHWM:");
+    call.anon_kib = ProcField(call.pid, "status", "RssAnon:");
+  }
 }
 
-std::string DefaultDoor() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::path(".") : self.parent_path()) / "tapdek";
-}
-
-struct Stat {
-  double max = 0, sum = 0;
-  void Add(double v) {
-    max = std::max(max, v);
-    sum += v;
-  }
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  int n = kDefaultCalls;
-  int spread_ms = 0;
-  Launcher launcher;
-  launcher.door = DefaultDoor();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--door=", 0) == 0) {
-      launcher.door = arg.substr(7);
-    } else if (arg.rfind("--spread=", 0) == 0) {
-      spread_ms = std::max(0, std::atoi(arg.c_str() + 9));
-    } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
-      n = std::max(1, std::atoi(arg.c_str()));
-    } else {
-      std::fprintf(stderr, "usage: call_bench [N] [--door=PATH] [--spread=MS]\n");
-      return 2;
-    }
-  }
-  if (access(launcher.door.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "call_bench: %s: %s\n", launcher.door.c_str(), strerror(errno));
-    return 2;
-  }
-  rlimit files{};
-  getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4 * n + 64));
-  setrlimit(RLIMIT_NOFILE, &files);
-  signal(SIGPIPE, SIG_IGN);
-
-  char tmpl[] = "/tmp/tapdek-bench-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr || !WriteSetup(tmpl)) {
-    std::fprintf(stderr, "call_bench: cannot write the door folder\n");
-    return 2;
-  }
-  launcher.dir = tmpl;
-  launcher.Prepare();
-  const std::string expected = tapdek::e2e::ExpectedCallerStream(true, tapdek::KeyboardScene());
-
-  std::vector<Call> calls(static_cast<size_t>(n));
+// Runs `n` calls of the program, started evenly over spread_ms; false when
+// they could not be run.
+bool RunCalls(const Program& program, LineKind kind, int n, int spread_ms, const std::string& dir,
+              const std::string& expected, std::vector<Call>& calls) {
+  Launcher launcher(program, dir, kind);
+  calls = std::vector<Call>(static_cast<size_t>(n));
   for (Call& call : calls) {
-    if (!Launcher::Pair(call)) {
-      std::fprintf(stderr, "call_bench: socketpair: %s\n", strerror(errno));
-      return 2;
+    if (!launcher.Pair(call)) {
+      std::fprintf(stderr, "call_bench: cannot make a line: %s\n", strerror(errno));
+      return false;
     }
   }
 
-  // The doors are started on a thread of their own, so that the forks do
-  // not delay the reading of what the first doors already sent.
-  const int64_t t0 = NowNs() + 1'000'000;
+  // The programs are started on a thread of their own, so that the forks do
+  // not delay the reading of what the first ones already sent.
+  // Every run starts at the same point of the clock's second: the door's
+  // waits end on changes of the second, so a call's length (and its
+  // wake-ups a second) depends on it.
+  timespec real{};
+  clock_gettime(CLOCK_REALTIME, &real);
+  int64_t to_start_ns = kStartPhaseNs - real.tv_nsec;
+  while (to_start_ns < 2'000'000) to_start_ns += 1'000'000'000;
+  const int64_t t0 = NowNs() + to_start_ns;
   std::atomic<bool> launched{false};
   std::atomic<bool> launch_failed{false};
   std::thread starter([&] {
@@ -294,17 +319,21 @@ int main(int argc, char** argv) {
     launched = true;
   });
 
-  // One loop for every caller and every door: read, answer, reap.
+  // One loop for every caller and every program: read, answer, reap.
   const int64_t deadline = t0 + static_cast<int64_t>(spread_ms + kCallTimeoutMs) * 1'000'000;
+  std::vector<pollfd> fds;
+  std::vector<std::pair<Call*, bool>> owners;  // {call, is its line}
   for (;;) {
     const bool all_started = launched.load();
-    std::vector<pollfd> fds;
-    std::vector<std::pair<Call*, bool>> owners;  // {call, is its socket}
+    fds.clear();
+    owners.clear();
     bool pidfds = true;
     bool busy = false;
     for (Call& call : calls) {
-      if (!call.closed) {
-        fds.push_back({call.sock, POLLIN, 0});
+      // A pty master's line ends only when the program is gone; a program
+      // that never started leaves nothing to read.
+      if (!call.closed && call.pid >= 0) {
+        fds.push_back({call.caller, POLLIN, 0});
         owners.push_back({&call, true});
       }
       if (call.pid < 0) {
@@ -323,16 +352,18 @@ int main(int argc, char** argv) {
     if (!busy) break;
     int64_t left_ms = (deadline - NowNs()) / 1'000'000;
     if (left_ms <= 0) break;
-    // New doors' pidfds join the loop within a millisecond or two.
-    if (!all_started) left_ms = std::min<int64_t>(left_ms, 2);
+    // New programs' lines join the loop within a millisecond.
+    if (!all_started) left_ms = std::min<int64_t>(left_ms, 1);
     if (!pidfds) left_ms = std::min<int64_t>(left_ms, 10);
     poll(fds.data(), fds.size(), static_cast<int>(left_ms));
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
+      Call& call = *owners[i].first;
       if (owners[i].second) {
-        Read(*owners[i].first, expected);
+        Read(call, expected.size());
       } else {
-        Reap(*owners[i].first, false);
+        if (!call.closed) Read(call, expected.size());  // what it sent just before its end
+        Reap(call, false);
       }
     }
     if (!pidfds)
@@ -344,64 +375,226 @@ int main(int argc, char** argv) {
       kill(call.pid, SIGKILL);
       Reap(call, true);
     }
+    if (call.caller >= 0) close(call.caller);
+    call.caller = -1;
+    if (call.door_end >= 0) close(call.door_end);
+    call.door_end = -1;
   }
   if (launch_failed) {
-    std::fprintf(stderr, "call_bench: cannot start a door: %s\n", strerror(errno));
-    return 2;
+    std::fprintf(stderr, "call_bench: cannot start %s: %s\n", program.path.c_str(), strerror(errno));
+    return false;
   }
-  std::error_code ec;
-  fs::remove_all(launcher.dir, ec);
+  return true;
+}
 
-  std::printf("%4s %9s %8s %8s %8s %10s %10s %10s %6s %5s\n", "call", "wall ms", "cpu ms", "cpu %", "wake/s",
-              "maxrss KiB", "VmHWM KiB", "1st byte", "exact", "exit");
-  Stat cpu_share, wakeups, maxrss, hwm, first, wall;
+struct Summary {
+  int calls = 0;
   int exact = 0;
+  double cpu_ms_mean = 0;
+  double wakeups_max = 0;
+  double peak_kib_max = 0;
+  double anon_kib_max = 0;
+  double syscalls_max = 0;
+  double syscalls_mean = 0;
+  double first_ms_max = 0;
+  double first_ms_p95 = 0;
+  double first_ms_median = 0;
+  double wall_ms_mean = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+Summary Summarize(const char* name, const std::vector<Call>& calls, const std::string& expected, bool each) {
+  Summary s;
+  s.calls = static_cast<int>(calls.size());
+  std::vector<double> first;
+  if (each)
+    std::printf("%-6s %4s %9s %8s %8s %9s %9s %9s %9s %6s %5s\n", name, "call", "wall ms", "cpu ms", "wake/s",
+                "VmHWM KiB", "anon KiB", "syscalls", "1st ms", "exact", "exit");
   for (size_t i = 0; i < calls.size(); ++i) {
     const Call& c = calls[i];
-    const double wall_s = (c.end_ns - c.fork_ns) / 1e9;
-    const double cpu_s = Seconds(c.ru.ru_utime) + Seconds(c.ru.ru_stime);
-    const double first_ms = c.first_byte_ns ? (c.first_byte_ns - c.fork_ns) / 1e6 : -1;
-    const bool same = c.got == expected;
-    const int code = WIFEXITED(c.status) ? WEXITSTATUS(c.status) : 128 + WTERMSIG(c.status);
-    exact += same && code == 0;
-    wall.Add(wall_s);
-    cpu_share.Add(cpu_s / wall_s);
-    wakeups.Add(static_cast<double>(c.ru.ru_nvcsw) / wall_s);
-    maxrss.Add(static_cast<double>(c.ru.ru_maxrss));
-    hwm.Add(static_cast<double>(c.hwm_kib));
-    first.Add(first_ms < 0 ? 1e9 : first_ms);
-    std::printf("%4zu %9.1f %8.2f %7.3f%% %8.2f %10ld %10ld %8.2fms %6s %5d\n", i + 1, wall_s * 1e3, cpu_s * 1e3,
-                100 * cpu_s / wall_s, c.ru.ru_nvcsw / wall_s, c.ru.ru_maxrss, c.hwm_kib, first_ms,
-                same ? "yes" : "NO", code);
+    const double wall_s = std::max(1e-9, (c.end_ns - c.fork_ns) / 1e9);
+    const double cpu_ms = 1e3 * (Seconds(c.ru.ru_utime) + Seconds(c.ru.ru_stime));
+    const double wake = static_cast<double>(c.ru.ru_nvcsw) / wall_s;
+    const double first_ms = c.first_byte_ns ? (c.first_byte_ns - c.fork_ns) / 1e6 : 1e9;
+    const double syscalls = c.syscr < 0 || c.syscw < 0 ? 1e9 : static_cast<double>(c.syscr + c.syscw);
+    const int code = !c.exited ? -1 : WIFEXITED(c.status) ? WEXITSTATUS(c.status) : 128 + WTERMSIG(c.status);
+    const bool same = c.got == expected && code == 0;
+    s.exact += same;
+    s.cpu_ms_mean += cpu_ms / s.calls;
+    s.wall_ms_mean += 1e3 * wall_s / s.calls;
+    s.syscalls_mean += syscalls / s.calls;
+    s.wakeups_max = std::max(s.wakeups_max, wake);
+    s.peak_kib_max = std::max(s.peak_kib_max, c.hwm_kib < 0 ? 1e9 : static_cast<double>(c.hwm_kib));
+    s.anon_kib_max = std::max(s.anon_kib_max, c.anon_kib < 0 ? 1e9 : static_cast<double>(c.anon_kib));
+    s.syscalls_max = std::max(s.syscalls_max, syscalls);
+    first.push_back(first_ms);
+    if (each)
+      std::printf("%-6s %4zu %9.1f %8.3f %8.2f %9ld %9ld %9.0f %9.3f %6s %5d\n", name, i + 1, 1e3 * wall_s, cpu_ms,
+                  wake, c.hwm_kib, c.anon_kib, syscalls, first_ms, same ? "yes" : "NO", code);
   }
-  const double count = static_cast<double>(calls.size());
-  auto verdict = [](bool ok) { return ok ? "pass" : "FAIL"; };
-  const bool cpu_ok = cpu_share.max <= kMaxCpuShare;
-  const bool wake_ok = wakeups.max <= kMaxWakeupsPerSecond;
-  const bool peak_ok = hwm.max <= kMaxPeakKiB;
-  const bool first_ok = first.max <= kMaxFirstByteMs;
-  const bool exact_ok = exact == n;
-  if (spread_ms == 0) {
-    std::printf("\n%d calls at once; door %s\n", n, launcher.door.c_str());
-  } else {
-    std::printf("\n%d calls started over %d ms; door %s\n", n, spread_ms, launcher.door.c_str());
+  s.first_ms_max = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
+  s.first_ms_p95 = Percentile(first, 0.95);
+  s.first_ms_median = Percentile(first, 0.5);
+  return s;
+}
+
+const char* Verdict(bool ok) { return ok ? "pass" : "FAIL"; }
+
+// Prints the run's table; true when the door met every budget.
+bool Report(const char* title, const Summary& door, const Summary& floor, bool at_once) {
+  std::printf("\n%s\n", title);
+  std::printf("%-34s %10s %10s %7s   %-22s\n", "", "door", "floor", "ratio", "budget (door)");
+  auto row = [](const char* what, double d, double f, const std::string& budget, const char* verdict) {
+    std::printf("%-34s %10.3f %10.3f %7.2f   %-22s %s\n", what, d, f, f > 0 ? d / f : 0.0, budget.c_str(), verdict);
+  };
+  auto text = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "<= %g", v);
+    return std::string(b);
+  };
+  const bool cpu_ok = door.cpu_ms_mean <= kMaxCpuToFloor * floor.cpu_ms_mean;
+  const bool wake_ok = door.wakeups_max <= kMaxWakeupsPerSecond;
+  const bool peak_ok = door.peak_kib_max <= kMaxPeakKiB;
+  const bool anon_ok = door.anon_kib_max <= kMaxPrivateKiB;
+  const bool sys_ok = door.syscalls_max <= kMaxSyscallsPerCall;
+  const bool first_ok = at_once ? door.first_ms_p95 <= kMaxFirstByteAtOnceMs : door.first_ms_max <= kMaxFirstByteMs;
+  const bool exact_ok = door.exact == door.calls && floor.exact == floor.calls;
+  char cpu_budget[48];
+  std::snprintf(cpu_budget, sizeof cpu_budget, "<= %.1f x floor (%.3f)", kMaxCpuToFloor,
+                kMaxCpuToFloor * floor.cpu_ms_mean);
+  row("CPU per call, ms (mean)", door.cpu_ms_mean, floor.cpu_ms_mean, cpu_budget, Verdict(cpu_ok));
+  row("wake-ups a second (max)", door.wakeups_max, floor.wakeups_max, text(kMaxWakeupsPerSecond), Verdict(wake_ok));
+  row("peak resident VmHWM, KiB (max)", door.peak_kib_max, floor.peak_kib_max, text(kMaxPeakKiB), Verdict(peak_ok));
+  row("private (RssAnon), KiB (max)", door.anon_kib_max, floor.anon_kib_max, text(kMaxPrivateKiB), Verdict(anon_ok));
+  row("read+write syscalls a call (max)", door.syscalls_max, floor.syscalls_max, text(kMaxSyscallsPerCall),
+      Verdict(sys_ok));
+  row("read+write syscalls a call (mean)", door.syscalls_mean, floor.syscalls_mean, "", "");
+  row("first byte, ms (median)", door.first_ms_median, floor.first_ms_median, "", "");
+  row("first byte, ms (95th percentile)", door.first_ms_p95, floor.first_ms_p95,
+      at_once ? text(kMaxFirstByteAtOnceMs) : "", at_once ? Verdict(first_ok) : "");
+  row("first byte, ms (max)", door.first_ms_max, floor.first_ms_max, at_once ? "" : text(kMaxFirstByteMs),
+      at_once ? "" : Verdict(first_ok));
+  row("wall time a call, ms (mean)", door.wall_ms_mean, floor.wall_ms_mean, "", "");
+  std::printf("%-34s %6d/%-3d %6d/%-3d %7s   %-22s %s\n", "exact streams, exit 0", door.exact, door.calls,
+              floor.exact, floor.calls, "", "all", Verdict(exact_ok));
+  return cpu_ok && wake_ok && peak_ok && anon_ok && sys_ok && first_ok && exact_ok;
+}
+
+std::string Beside(const char* name) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return (ec ? fs::path(".") : self.parent_path()) / name;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets] [--pty-calls=N]\n"
+               "                  [--door=PATH] [--floor=PATH] [--each]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int socket_calls = 100;
+  int spread_ms = 5000;
+  int pty_calls = 5;
+  bool at_once = false;
+  bool run_pty = true;
+  bool run_sockets = true;
+  bool each = false;
+  std::string door = Beside("tapdek");
+  std::string floor = Beside("call_floor");
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto number = [](const std::string& s) {
+      return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() < 7;
+    };
+    if (arg.rfind("--door=", 0) == 0) {
+      door = arg.substr(7);
+    } else if (arg.rfind("--floor=", 0) == 0) {
+      floor = arg.substr(8);
+    } else if (arg.rfind("--spread=", 0) == 0 && number(arg.substr(9))) {
+      spread_ms = std::atoi(arg.c_str() + 9);
+    } else if (arg.rfind("--pty-calls=", 0) == 0 && number(arg.substr(12))) {
+      pty_calls = std::max(1, std::atoi(arg.c_str() + 12));
+    } else if (arg == "--at-once") {
+      at_once = true;
+    } else if (arg == "--only=pty") {
+      run_sockets = false;
+    } else if (arg == "--only=sockets") {
+      run_pty = false;
+    } else if (arg == "--each") {
+      each = true;
+    } else if (number(arg)) {
+      socket_calls = std::max(1, std::atoi(arg.c_str()));
+    } else {
+      return Usage();
+    }
   }
-  std::printf("%-26s %12s %12s %14s\n", "", "mean", "max", "budget");
-  std::printf("%-26s %12.1f %12.1f %14s\n", "wall time, ms", 1e3 * wall.sum / count, 1e3 * wall.max, "");
-  std::printf("%-26s %11.4f%% %11.4f%% %13.2f%%  %s\n", "CPU, share of wall", 100 * cpu_share.sum / count,
-              100 * cpu_share.max, 100 * kMaxCpuShare, verdict(cpu_ok));
-  std::printf("%-26s %12.2f %12.2f %14.0f  %s\n", "wake-ups per second", wakeups.sum / count, wakeups.max,
-              kMaxWakeupsPerSecond, verdict(wake_ok));
-  std::printf("%-26s %12.0f %12.0f %14.0f  %s\n", "peak resident (VmHWM), KiB", hwm.sum / count, hwm.max,
-              kMaxPeakKiB, verdict(peak_ok));
-  std::printf("%-26s %12.0f %12.0f %14s\n", "ru_maxrss (wait4), KiB", maxrss.sum / count, maxrss.max,
-              "(see note)");
-  std::printf("%-26s %12.2f %12.2f %14.0f  %s\n", "first byte after fork, ms", first.sum / count, first.max,
-              kMaxFirstByteMs, verdict(first_ok));
-  std::printf("%-26s %12d %12s %14s  %s\n", "exact streams, exit 0", exact, "", ("all " + std::to_string(n)).c_str(),
-              verdict(exact_ok));
+  if (at_once) spread_ms = 0;
+  // The programs run in the door folder: a path relative to here would miss.
+  door = fs::absolute(door).string();
+  floor = fs::absolute(floor).string();
+  for (const std::string& p : {door, floor}) {
+    if (access(p.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "call_bench: %s: %s\n", p.c_str(), strerror(errno));
+      return 2;
+    }
+  }
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4 * socket_calls + 64));
+  setrlimit(RLIMIT_NOFILE, &files);
+  signal(SIGPIPE, SIG_IGN);
+
+  char tmpl[] = "/tmp/tapdek-bench-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr || !WriteSetup(tmpl)) {
+    std::fprintf(stderr, "call_bench: cannot write the door folder\n");
+    return 2;
+  }
+  const std::string dir = tmpl;
+  const std::string expected = tapdek::bench::RipCallStream().Whole();
+  std::printf("door %s\nfloor %s\n", door.c_str(), floor.c_str());
+
+  bool ok = true;
+  bool ran = true;
+  auto run = [&](LineKind kind, int n, int spread, const std::string& title, bool once) {
+    const std::vector<std::string> args =
+        kind == LineKind::kPty ? std::vector<std::string>{"1", "--line=stdio"} : std::vector<std::string>{"1"};
+    const std::vector<std::string> env = kind == LineKind::kPty
+                                             ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"TAPDEK_CONSOLE=none", "TAPDEK_COM1=fd:3"};
+    std::vector<Call> door_calls, floor_calls;
+    if (!RunCalls({door, args, env}, kind, n, spread, dir, expected, door_calls) ||
+        !RunCalls({floor, args, env}, kind, n, spread, dir, expected, floor_calls)) {
+      ran = false;
+      return;
+    }
+    const Summary d = Summarize("door", door_calls, expected, each);
+    const Summary f = Summarize("floor", floor_calls, expected, each);
+    ok &= Report(title.c_str(), d, f, once);
+  };
+  if (run_pty)
+    run(LineKind::kPty, pty_calls, 5000,
+        "headless stdio calls on a pseudo-terminal: " + std::to_string(pty_calls) + " over 5000 ms", false);
+  if (ran && run_sockets)
+    run(LineKind::kSocket, socket_calls, spread_ms,
+        std::to_string(socket_calls) + " calls on socket pairs " +
+            (at_once ? std::string("started at the same moment") : "over " + std::to_string(spread_ms) + " ms"),
+        at_once);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!ran) return 2;
   std::printf(
-      "\nNote: ru_maxrss also holds the pages the door's process had before exec (a copy of\n"
-      "this launcher's); VmHWM, read once the whole stream is in, is the door's own.\n");
-  return cpu_ok && wake_ok && peak_ok && first_ok && exact_ok ? 0 : 1;
+      "\nCPU and wake-ups (voluntary context switches) are the program's own, from wait4; VmHWM and RssAnon are\n"
+      "read from /proc once the whole stream is in; system calls are /proc/PID/io syscr + syscw, which count\n"
+      "read and write calls (on a socket, recv and send are not counted); first byte is from the fork.\n");
+  return ok ? 0 : 1;
 }

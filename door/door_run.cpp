@@ -30,9 +30,13 @@ void TapdekRun(DoorContext& ctx) {
   LocalLocate(ctx, 3, 1);
   LocalWriteLine(ctx, "Activating Tapdek...");
   ctx.call.ending = "scene sent";
-  // No carrier check between the lines: once the caller is gone CommSend
-  // drops the rest, and DoorExit tells the sysop.
-  for (const std::string& line : KeyboardScene()) ctx.comm.CommSend(line + ctx.s.CrLf);
+  // RIPscrip commands count only at the start of a line, and the clear left
+  // the caller's cursor after ESC[1;1H: the scene starts on a line of its
+  // own. One send: a caller who hangs up in it loses the rest there, and
+  // DoorExit tells the sysop.
+  std::string scene = ctx.s.CrLf;
+  for (const std::string& line : KeyboardScene()) scene += line + ctx.s.CrLf;
+  ctx.comm.CommSend(scene);
   DoorExit(ctx, 0);
 }
 

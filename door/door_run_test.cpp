@@ -103,20 +103,19 @@ TEST(DoorRunTest, ConfigurationLinesAreTakenWhole) {
   EXPECT_EQ(call.door.ctx.s.BbsName, "DOS");
 }
 
-TEST(DoorRunTest, RipTerminalGetsTheSceneOneSendPerLine) {
+TEST(DoorRunTest, RipTerminalGetsTheSceneInOneSendOnALineOfItsOwn) {
   Call call("1", "RIPSCRIP015400");
   EXPECT_EQ(call.Run(), 0);
   EXPECT_EQ(call.door.ctx.s.RipCapable, 1);
 
   const std::vector<std::string> sends = call.Sends();
   const std::vector<std::string>& scene = KeyboardScene();
-  size_t at = 0;
-  while (at < sends.size() && sends[at] != scene[0] + "\r\n") ++at;
-  ASSERT_LE(at + scene.size() + 2, sends.size());
-  for (size_t i = 0; i < scene.size(); ++i) EXPECT_EQ(sends[at + i], scene[i] + "\r\n") << "line " << i + 1;
-  // Then only the end's cursor moves.
-  EXPECT_EQ(std::vector<std::string>(sends.begin() + at + scene.size(), sends.end()),
-            (std::vector<std::string>{"\x1b[13;1H", "\x1b[1;1H"}));
+  std::string whole = "\r\n";
+  for (const std::string& line : scene) whole += line + "\r\n";
+  ASSERT_GE(sends.size(), 3u);
+  // The scene, then only the end's cursor moves.
+  EXPECT_EQ(std::vector<std::string>(sends.end() - 3, sends.end()),
+            (std::vector<std::string>{whole, "\x1b[13;1H", "\x1b[1;1H"}));
   // Colour and clear come before the scene, after the query.
   const std::string before = call.door.line.sent().substr(0, call.door.line.sent().find(scene[0]));
   const size_t query = before.find(kQuery);

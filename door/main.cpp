@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "door/door_run.h"
+#include "door/preview.h"
 #include "kit/run_door.h"
+#include "tapdek/version.h"
 
 namespace {
 
@@ -20,6 +22,9 @@ constexpr char kUsage[] =
     "  --check        checks what a call on NODE would use, up to its line,\n"
     "                 without sending a byte, and says what is wrong and how\n"
     "                 to fix it; exit 0 when a call would start, else 1\n"
+    "  --preview=FILE.png  writes the keyboard as a RIPscrip terminal draws it\n"
+    "                 (needs no settings, files or line)\n"
+    "  --version      prints the version\n"
     "Without --config, run it in the folder that holds TAPDEK.CFG.\n"
     "Exit codes: 0 the call ended, 2 it could not start (the reason on\n"
     "standard error and in TAPDEK.LOG), 128 + N ended by signal N.\n";
@@ -33,6 +38,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--check") == 0) return tapdek::RunSetupCheck(argc, argv, {tapdek::kTapdekConfigFile});
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tapdek %s\n", tapdek::kVersion);
+      return 0;
+    }
+    if (std::strncmp(argv[i], "--preview=", 10) == 0) return tapdek::WritePreview(argv[i] + 10);
   }
   return tapdek::RunDoor(argc, argv, [](tapdek::DoorContext& ctx) { tapdek::TapdekRun(ctx); });
 }

@@ -6,8 +6,9 @@
 namespace tapdek {
 
 /// The one record of the call, shared by every part of the kit. Numbers start
-/// at 0 and strings empty; integers are 16-bit and longs 32-bit as the fields'
-/// writers expect (the drop-file numbers and the time arithmetic rely on it).
+/// at 0 and strings empty (PadField, a constant, holds 20 NUL bytes);
+/// integers are 16-bit and longs 32-bit as the fields' writers expect (the
+/// drop-file numbers and the time arithmetic rely on it).
 struct DoorState {
   std::string InputUpper;
   std::string InputText;

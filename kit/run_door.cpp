@@ -137,6 +137,8 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
     code = kFatalExitCode;
   } catch (const Terminated& terminated) {
     ctx.call.ending = "signal " + std::to_string(terminated.signal);
+    // A start-up that had already failed, ended in its pause, still says why.
+    failure = ctx.call.failure;
     code = 128 + terminated.signal;
   } catch (const std::exception& error) {
     failure = error.what();
@@ -145,6 +147,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   // DoorExit has closed the line already; the other ways out (and a body
   // that just returned) have not.
   ctx.comm.CommClose();
+  screen.ResetAttributes();  // a signal ends the door in whatever colour it was writing
   modes.Restore();
   // Said after the door has left the screen, so that it stays.
   if (!console.notice.empty()) screen.Write(console.notice + "\r\n");

@@ -6,6 +6,13 @@
 // platform services), calls DoorInit to start, talks to both ends with the
 // output, input and prompt routines, and leaves through DoorExit. RunDoor
 // builds the real services around such a body and runs it to the end.
+//
+// The routines take numbers as the kit always has; each also has a named
+// form (Color, kNewLine, kMasked, kAutoEnd, kBlink, the status views, and
+// PromptOptions and BoxOptions for the long lists) that does the same.
+// Kit headers this one leaves out are the kit's own: the steps of its
+// routines (*_internal.h, the drop-file readers) and the node-file and text
+// readers that DoorInit and the tools share.
 
 #include "kit/chat/chat.h"
 #include "kit/connection/door_config.h"
@@ -20,6 +27,7 @@
 #include "kit/supervision/sysop_keys.h"
 #include "kit/supervision/time_watch.h"
 #include "kit/termio/box.h"
+#include "kit/termio/colors.h"
 #include "kit/termio/input.h"
 #include "kit/termio/output.h"
 #include "kit/termio/prompts.h"

@@ -1,14 +1,18 @@
 #include "platform/console.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace tapdek {
 namespace {
@@ -25,26 +29,83 @@ bool LocaleIsUtf8() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+std::string Describe(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "no such terminal";
+    case EACCES:
+    case EPERM: return "permission denied";
+    default: return std::strerror(error);
+  }
+}
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
+  throw std::runtime_error("TAPDEK_CONSOLE=" + path + ": " + why);
+}
+
+// The terminal TAPDEK_CONSOLE names, open for reading and writing. Whatever
+// else the path is, it is refused before anything could write to it: the
+// path is first taken without opening what it names (O_PATH), and only a
+// character device is opened, through that same descriptor, so a path
+// swapped in between cannot be written either.
+int OpenNamedTerminal(const std::string& path) {
+  const int where = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (where < 0) Refuse(path, Describe(errno));
+  struct stat st {};
+  const bool known = fstat(where, &st) == 0;
+  if (!known || !S_ISCHR(st.st_mode)) {
+    ::close(where);
+    if (known && S_ISDIR(st.st_mode)) Refuse(path, "a folder, not a terminal");
+    if (known && S_ISREG(st.st_mode)) Refuse(path, "a file, not a terminal");
+    Refuse(path, "not a terminal");
+  }
+  int fd = ::open(("/proc/self/fd/" + std::to_string(where)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int open_error = errno;
+  if (fd < 0 && open_error == ENOENT) {
+    // No /proc: the path once more, and nothing written unless it is still
+    // the device looked at.
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    open_error = errno;
+    struct stat now {};
+    if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+      ::close(fd);
+      ::close(where);
+      Refuse(path, "changed while it was opened");
+    }
+  }
+  ::close(where);
+  if (fd < 0) Refuse(path, Describe(open_error));
+  if (!isatty(fd)) {
+    ::close(fd);
+    Refuse(path, "not a terminal");
+  }
+  return fd;
+}
+
 }  // namespace
 
 Console OpenConsole(bool line_is_stdio) {
   Console console;
   const char* named = std::getenv("TAPDEK_CONSOLE");
-  // Headless doors start by the hundred on busy hosts: no locale to load.
+  // Headless doors start by the hundred on busy hosts: no locale to load
+  // and nothing opened unless there is a terminal to show on.
   if (named != nullptr && std::strcmp(named, "none") == 0) return console;
+  int fd;
+  if (named != nullptr && named[0] != '\0') {
+    fd = OpenNamedTerminal(named);  // the sysop asked for it: a bad one is an error
+  } else {
+    if (named == nullptr && line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
+      return console;  // the caller's own pseudo-terminal must not get the sysop's screen
+    }
+    // No terminal to be had is no error: stderr may be the caller's line,
+    // so the door runs headless in silence.
+    fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return console;
+  }
   console.utf8 = LocaleIsUtf8();
   if (const char* cs = std::getenv("TAPDEK_CHARSET")) {
     if (std::strcmp(cs, "utf8") == 0) console.utf8 = true;
     if (std::strcmp(cs, "cp437") == 0) console.utf8 = false;
-  }
-  // stderr may be the caller's line, so a terminal that will not open is
-  // passed over in silence: the door runs headless.
-  const int fd = ::open(named != nullptr && named[0] != '\0' ? named : "/dev/tty",
-                        O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return console;
-  if (named == nullptr && line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
-    ::close(fd);  // the caller's own pseudo-terminal must not get the sysop's screen
-    return console;
   }
   console.fd = fd;
   console.owned = true;

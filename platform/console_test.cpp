@@ -1,12 +1,18 @@
 #include "platform/console.h"
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -63,15 +69,42 @@ TEST(ConsoleTest, NamedTerminalAndItsSize) {
   close(slave);
 }
 
-TEST(ConsoleTest, HeadlessWhenAskedOrWhenTheTerminalWillNotOpen) {
-  for (const char* setting : {"none", "/nonexistent/tty"}) {
-    EnvVar console("TAPDEK_CONSOLE", setting);
-    Console c = OpenConsole(false);
-    EXPECT_EQ(c.fd, -1) << setting;
-    EXPECT_FALSE(c.owned);
-    CloseConsole(c);
-  }
+TEST(ConsoleTest, HeadlessWhenAsked) {
+  EnvVar console("TAPDEK_CONSOLE", "none");
+  Console c = OpenConsole(false);
+  EXPECT_EQ(c.fd, -1);
+  EXPECT_FALSE(c.owned);
+  CloseConsole(c);
 }
 
+// A console named that is not a terminal is refused, and left as it was.
+TEST(ConsoleTest, NamedConsoleThatIsNoTerminalIsRefused) {
+  char folder[] = "/tmp/tapdek-console-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string file = dir + "/screen.log";
+  {
+    std::ofstream(file) << "keep me";
+  }
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {file, "a file, not a terminal"},     {dir, "a folder, not a terminal"},
+      {dir + "/gone", "no such terminal"},  {file + "/x", "no such terminal"},
+      {fifo, "not a terminal"},             {"/dev/null", "not a terminal"},
+  };
+  for (const auto& [path, why] : cases) {
+    EnvVar console("TAPDEK_CONSOLE", path.c_str());
+    try {
+      OpenConsole(false);
+      ADD_FAILURE() << path << " was taken for a terminal";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "TAPDEK_CONSOLE=" + path + ": " + why);
+    }
+  }
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+  std::filesystem::remove_all(dir);
+}
 }  // namespace
 }  // namespace tapdek

@@ -118,8 +118,7 @@ bool FdLine::Take() {
       MarkGone();
       return true;
     }
-    const ssize_t n = read_is_socket_ ? recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT)
-                                      : read(read_fd_, chunk, sizeof chunk);
+    const ssize_t n = read(read_fd_, chunk, sizeof chunk);
     if (n > 0) {
       Keep(chunk, static_cast<size_t>(n));
       took = true;
@@ -164,7 +163,9 @@ bool FdLine::ByteWaiting() {
 }
 
 int FdLine::ReadByte() {
-  if (Take()) unseen_ = true;
+  // What is buffered is handed out without a system call a byte; the kernel
+  // is asked again once it is used up.
+  if (input_.empty() && Take()) unseen_ = true;
   if (input_.empty()) return -1;
   const int byte = static_cast<unsigned char>(input_.front());
   input_.pop_front();
@@ -190,13 +191,14 @@ bool FdLine::Send(std::string_view bytes) {
   if (gone()) return false;
   if (bytes.empty()) return true;
 
-  // A descriptor we did not open may share its file description with the
-  // BBS; it is made non-blocking only while we write to it.
-  int old_flags = -1;
-  if (!write_is_socket_) {
+  // A socket is written with MSG_DONTWAIT; anything else is made
+  // non-blocking at the first send, once, and put back by Close with the
+  // terminal modes (the description may be shared with the BBS).
+  if (!write_is_socket_ && !nonblocking_set_) {
+    nonblocking_set_ = true;
     const int flags = fcntl(write_fd_, F_GETFL);
     if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) == 0)
-      old_flags = flags;
+      saved_flags_ = flags;
   }
 
   size_t done = 0;
@@ -225,8 +227,13 @@ bool FdLine::Send(std::string_view bytes) {
         MarkGone();
         break;
       }
+      // The flags are looked at again with the signals held, and ppoll lets
+      // them in: one that came after the look at the top ends the wait.
+      EndingSignalsBlocked signals;
+      if (HangupReceived() || TerminationRequested()) continue;
       pollfd p{write_fd_, POLLOUT, 0};
-      const int ready = poll(&p, 1, static_cast<int>(wait_ms));
+      const timespec ts{static_cast<time_t>(wait_ms / 1000), static_cast<long>(wait_ms % 1000) * 1000000};
+      const int ready = ppoll(&p, 1, &ts, signals.old());
       if (ready < 0 && errno != EINTR) {
         MarkGone();
         break;
@@ -242,7 +249,6 @@ bool FdLine::Send(std::string_view bytes) {
     break;
   }
 
-  if (old_flags >= 0) fcntl(write_fd_, F_SETFL, old_flags);
   return done == bytes.size() && !gone();
 }
 
@@ -256,6 +262,8 @@ bool FdLine::OutputEmpty() {
 void FdLine::Close() {
   if (closed_) return;
   BeforeRestore();
+  if (saved_flags_ >= 0) fcntl(write_fd_, F_SETFL, saved_flags_);
+  saved_flags_ = -1;
   for (int i = saved_count_ - 1; i >= 0; --i) tcsetattr(saved_[i].fd, TCSANOW, &saved_[i].mode);
   saved_count_ = 0;
   if (owned_) {

@@ -80,6 +80,10 @@ class FdLine : public Line {
   bool write_is_socket_ = false;
   bool gone_ = false;
   bool closed_ = false;
+  // The write descriptor's status flags before the first send made it
+  // non-blocking (-1: left as found).
+  bool nonblocking_set_ = false;
+  int saved_flags_ = -1;
   // News taken in by a call that did not show it to the loop (bytes taken by
   // a carrier look, a loss); the next Absorb reports it.
   bool unseen_ = false;

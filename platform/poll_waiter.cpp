@@ -24,24 +24,6 @@ int64_t NowMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Keeps the signals that end or hang up the door blocked outside ppoll, so
-// that one arriving just before the wait is still taken inside it.
-class SignalBlock {
- public:
-  SignalBlock() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&block, sig);
-    sigprocmask(SIG_BLOCK, &block, &old_);
-  }
-  ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-  const sigset_t* old() const { return &old_; }
-
- private:
-  sigset_t old_;
-};
 
 void ThrowIfTerminated() {
   if (TerminationRequested()) throw Terminated{TerminationSignal()};
@@ -55,7 +37,7 @@ bool StillReadable(int fd) {
 }  // namespace
 
 void PollWaiter::Wait(Line* line, int timeout_ms) {
-  SignalBlock signals;
+  EndingSignalsBlocked signals;
   ThrowIfTerminated();
   // Input that came after the loop last looked is in the kernel, or was
   // taken by a look that did not consume it; either way it is news the loop
@@ -93,14 +75,17 @@ void PollWaiter::Wait(Line* line, int timeout_ms) {
       const short ev = fds[i].revents;
       if (ev == 0) continue;
       const bool is_line = fds[i].fd == line_fd;
+      // Whatever the line reports, bytes or a hang-up, it takes in first:
+      // news of either ends the wait, so that the loop sees a caller who
+      // hung up at once rather than at its timeout.
+      if (is_line && line->Absorb()) return;
       // A descriptor that reports a hang-up, or stays readable after its
       // input was taken (end of file, a full buffer), would report so on
       // every pass; it is left out for the rest of this wait.
       bool drop = (ev & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
       if (!drop && is_line) {
-        // Taken twice, so that bytes arriving in between are not mistaken
-        // for a descriptor stuck at readable.
-        line->Absorb();
+        // Taken once more, so that bytes arriving in between are not
+        // mistaken for a descriptor stuck at readable.
         if (StillReadable(line_fd)) {
           line->Absorb();
           drop = StillReadable(line_fd);

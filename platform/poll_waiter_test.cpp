@@ -192,6 +192,46 @@ TEST_F(PollWaiterTest, NewsTakenInBeyondTheLoopsLookEndsTheNextWait) {
   }
 }
 
+// A caller who hangs up while the loop sleeps (a prompt waits up to a
+// minute) is news at once on every kind of line; the lost line then makes
+// no later wait spin.
+TEST_F(PollWaiterTest, HangUpDuringALongWaitEndsItAtOnce) {
+  using Open = std::unique_ptr<Line> (*)(int, std::string&);
+  struct Case {
+    const char* name;
+    Open open;
+    bool pty;  // else a socket pair; the far end closes either way
+  };
+  const Case cases[] = {
+      {"socket", OpenFdLine, false},
+      {"telnet socket", OpenTelnetFd, false},
+      {"terminal", OpenFdLine, true},
+  };
+  TerminalKeyboard keyboard(-1);
+  PollWaiter waiter(keyboard);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int near = -1, far = -1;
+    if (c.pty) {
+      ASSERT_EQ(openpty(&far, &near, nullptr, nullptr, nullptr), 0);
+    } else {
+      int sv[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+      near = sv[0];
+      far = sv[1];
+    }
+    std::string error;
+    std::unique_ptr<Line> line = c.open(near, error);
+    ASSERT_NE(line, nullptr) << error;
+    ASSERT_TRUE(line->CarrierDetect());
+    EXPECT_FALSE(line->ByteWaiting());
+    EXPECT_LT(TimeWait(waiter, line.get(), 60000, [&] { close(far); }), 1000);
+    EXPECT_FALSE(line->CarrierDetect());
+    EXPECT_GE(TimeWait(waiter, line.get(), 200, [] {}), 190);
+    line->Close();
+  }
+}
+
 TEST_F(PollWaiterTest, EscapeCompletedByTheWaitEndsIt) {
   TerminalKeyboard keyboard(slave_);
   PollWaiter waiter(keyboard);

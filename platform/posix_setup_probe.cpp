@@ -56,6 +56,23 @@ std::string CurrentFolder() {
 // terminal, and closed before anything is changed.
 int OpenQuietly(const std::string& path) { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 
+// Why `path` is no terminal (a missing one in the words the door's console
+// or line opener uses); empty when it is a character device, the only kind
+// opened to look closer.
+std::string NotADevice(const std::string& path, bool console) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (!console) return std::strerror(errno);
+    if (errno == ENOENT || errno == ENOTDIR) return "no such terminal";
+    if (errno == EACCES || errno == EPERM) return "permission denied";
+    return std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "a folder, not a terminal";
+  if (S_ISREG(st.st_mode)) return "a file, not a terminal";
+  if (!S_ISCHR(st.st_mode)) return "not a terminal";
+  return "";
+}
+
 std::string SizeNote(int fd) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return "";
@@ -107,6 +124,8 @@ bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found
     found = "a loopback address; not connected by the check (the BBS must listen there when the door starts)";
     return true;
   }
+  error = NotADevice(line_name, /*console=*/false);
+  if (!error.empty()) return false;
   const int fd = OpenQuietly(line_name);
   if (fd < 0) {
     error = std::strerror(errno);
@@ -129,6 +148,13 @@ bool PosixSetupProbe::ProbeConsole(const std::string& setting, bool line_is_stdi
     return true;
   }
   const bool named = !setting.empty();
+  if (named) {
+    const std::string why = NotADevice(setting, /*console=*/true);
+    if (!why.empty()) {
+      error = setting + ": " + why;
+      return false;
+    }
+  }
   const int fd = OpenQuietly(named ? setting : "/dev/tty");
   if (fd < 0) {
     if (named) {

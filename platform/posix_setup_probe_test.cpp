@@ -116,6 +116,9 @@ TEST_F(PosixSetupProbeTest, DeviceMustOpenAsATerminalAndKeepsItsSettings) {
   EXPECT_EQ(error_, "not a terminal device");
   EXPECT_FALSE(probe_.ProbeLine(dir_ + "/no-such-tty", found_, error_));
   EXPECT_EQ(error_, "No such file or directory");
+  Write("/file", "");
+  EXPECT_FALSE(probe_.ProbeLine(dir_ + "/file", found_, error_));  // never opened
+  EXPECT_EQ(error_, "a file, not a terminal");
 }
 
 TEST_F(PosixSetupProbeTest, NamedConsoleMustBeATerminal) {
@@ -135,9 +138,13 @@ TEST_F(PosixSetupProbeTest, NamedConsoleMustBeATerminal) {
 
   Write("/file", "text");
   EXPECT_FALSE(probe_.ProbeConsole(dir_ + "/file", false, found_, error_));
-  EXPECT_EQ(error_, dir_ + "/file: not a terminal");
+  EXPECT_EQ(error_, dir_ + "/file: a file, not a terminal");
+  EXPECT_FALSE(probe_.ProbeConsole(dir_, false, found_, error_));
+  EXPECT_EQ(error_, dir_ + ": a folder, not a terminal");
+  EXPECT_FALSE(probe_.ProbeConsole("/dev/null", false, found_, error_));
+  EXPECT_EQ(error_, "/dev/null: not a terminal");
   EXPECT_FALSE(probe_.ProbeConsole(dir_ + "/none", false, found_, error_));
-  EXPECT_EQ(error_, dir_ + "/none: No such file or directory");
+  EXPECT_EQ(error_, dir_ + "/none: no such terminal");
 }
 
 TEST_F(PosixSetupProbeTest, LogIsCheckedWithoutBeingMadeOrWritten) {

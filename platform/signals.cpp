@@ -38,4 +38,13 @@ bool HangupReceived() { return g_hangup != 0; }
 bool TerminationRequested() { return g_terminate != 0; }
 int TerminationSignal() { return g_terminate; }
 
+EndingSignalsBlocked::EndingSignalsBlocked() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old_);
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
 }  // namespace tapdek

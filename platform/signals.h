@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 namespace tapdek {
 
 /// Signals only set flags; the code that waits or writes looks at them.
@@ -14,6 +16,21 @@ void RestoreSignalHandlers();
 bool HangupReceived();
 bool TerminationRequested();
 int TerminationSignal();
+
+/// Keeps the signals that end or hang up the door blocked while it lives, so
+/// that one arriving between a look at the flags and a wait is taken inside
+/// the wait: pass old() to ppoll.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked();
+  ~EndingSignalsBlocked();
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+  const sigset_t* old() const { return &old_; }
+
+ private:
+  sigset_t old_;
+};
 
 /// Thrown by the waiting code when a termination signal arrived; main puts the
 /// terminal back and ends with 128 + signal.

@@ -267,10 +267,17 @@ TEST_F(PtyLineTest, TerminalIsRawWhileOpenAndPutBackOnClose) {
   EXPECT_EQ(line->ReadByte(), 'a');
   EXPECT_EQ(line->ReadByte(), '\r');
   EXPECT_EQ(line->ReadByte(), 3);
+  const int found_flags = fcntl(slave_, F_GETFL);
+  ASSERT_EQ(found_flags & O_NONBLOCK, 0);
   ASSERT_TRUE(line->Send("x\n"));
-  EXPECT_EQ(ReadAvailable(master_), "x\n");  // no echo, no CR added
+  ASSERT_TRUE(line->Send("y"));
+  EXPECT_EQ(ReadAvailable(master_), "x\ny");  // no echo, no CR added
+  // Non-blocking from the first send on (the description is shared with
+  // slave_), and put back with the modes.
+  EXPECT_NE(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
 
   line->Close();
+  EXPECT_EQ(fcntl(slave_, F_GETFL), found_flags);
   ASSERT_EQ(tcgetattr(slave_, &t), 0);
   EXPECT_EQ(t.c_lflag, cooked_.c_lflag);
   EXPECT_EQ(t.c_iflag, cooked_.c_iflag);

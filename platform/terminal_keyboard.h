@@ -8,12 +8,12 @@
 namespace tapdek {
 
 /// The sysop's keyboard on a terminal (already in raw mode, see
-/// TerminalModes): key sequences decoded by a key-decoding library into
-/// ordinary keys and the PC's extended keys. A lone ESC arrives as ESC once
-/// the sequence timeout has passed. fd -1 is a keyboard where nothing is
-/// ever pressed. With utf8 false the terminal sends code page 437 bytes
-/// as they are; otherwise typed characters are decoded as UTF-8 and those
-/// that code page 437 has arrive as its byte (others are dropped).
+/// TerminalModes): what it sends decoded by KeyDecoder into ordinary keys
+/// and the PC's extended keys. A lone ESC arrives as ESC once the sequence
+/// timeout has passed. fd -1 is a keyboard where nothing is ever pressed.
+/// With utf8 false the terminal sends code page 437 bytes as they are;
+/// otherwise typed characters are decoded as UTF-8 and those that code page
+/// 437 has arrive as its byte (others are dropped).
 class TerminalKeyboard : public Keyboard {
  public:
   explicit TerminalKeyboard(int fd, bool utf8 = true);

@@ -67,6 +67,33 @@ TEST_F(TerminalKeyboardTest, DecodesTerminalSequencesIntoPcKeys) {
   }
 }
 
+// What terminals send unasked (replies, mouse and focus reports) and what a
+// confused one sends: dropped whole, the keys around them kept.
+TEST_F(TerminalKeyboardTest, UnaskedSequencesAreDroppedWhole) {
+  const std::string cases[] = {
+      "\x1b[ P", "\x1b[)P", "\x1b[1)A", "\x1b[>P", "\x1b[<0;10;5M", "\x1b[I", "\x1b[O",
+      "\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]10;rgb:ffff/ffff/ffff\x07", "\x1bP1$r0m\x1b\\",
+  };
+  TerminalKeyboard kb(slave_);
+  for (const std::string& typed : cases) {
+    Type("a" + typed + "q");
+    EXPECT_EQ(Keys(kb), (std::vector<std::string>{"a", "q"})) << testing::PrintToString(typed);
+  }
+}
+
+TEST_F(TerminalKeyboardTest, ASequenceCutAtTheEndOfWhatWasSentIsDropped) {
+  TerminalKeyboard kb(slave_);
+  Type("k\x1b[<0;10;");
+  EXPECT_EQ(Keys(kb), (std::vector<std::string>{"k"}));
+  const int left = kb.PendingTimeoutMs();
+  ASSERT_GE(left, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(left + 20));
+  EXPECT_TRUE(Keys(kb).empty());
+  EXPECT_EQ(kb.PendingTimeoutMs(), -1);
+  Type("\x1b[B");
+  EXPECT_EQ(Keys(kb), (std::vector<std::string>{Ext(80)}));
+}
+
 TEST_F(TerminalKeyboardTest, PeekLooksWithoutTaking) {
   TerminalKeyboard kb(slave_);
   Type("\x1bOPk");

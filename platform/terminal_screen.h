@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/local_screen.h"
 
 namespace tapdek {
@@ -12,7 +13,7 @@ namespace tapdek {
 /// the bytes DOS showed as glyphs (1 as a smiley, 14 as a note) shown as
 /// glyphs, and 0 and 255 as blanks. A model of an 80 x 25 DOS console (a
 /// terminal-emulation library) is fed the same bytes so that the cursor can
-/// be read back. fd -1 writes nowhere and keeps only the model.
+/// be read back. fd -1 writes nowhere and keeps only the cursor.
 class TerminalScreen : public LocalScreen {
  public:
   enum class Charset { kUtf8, kCp437 };
@@ -23,6 +24,10 @@ class TerminalScreen : public LocalScreen {
   void WriteGlyphs(std::string_view bytes) override;
   void CursorPosition(int& row, int& col) override;
 
+  /// Puts the terminal's colours and attributes back to its own (SGR 0)
+  /// unless they are already: for the ways out that do not say so themselves.
+  void ResetAttributes();
+
   /// The model's cell at (row, col), 1-based, as a code page 437 byte.
   unsigned char CellAt(int row, int col) const;
 
@@ -30,13 +35,5 @@ class TerminalScreen : public LocalScreen {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-/// The translation of one code page 437 byte to UTF-8, as the local screen
-/// shows it (control bytes as their glyphs; 0 and 255 as a blank).
-std::string_view Cp437ToUtf8(unsigned char byte);
-
-/// The code page 437 byte (1..255) whose glyph is the code point cp, or -1.
-/// The blank is 32 and the no-break space 255.
-int UnicodeToCp437(char32_t cp);
 
 }  // namespace tapdek

@@ -41,21 +41,6 @@ class TerminalScreenTest : public ::testing::Test {
   int pipe_[2];
 };
 
-TEST(Cp437Test, GlyphsOfControlAndGraphicBytes) {
-  const std::pair<unsigned char, const char*> cases[] = {
-      {0, " "},  {1, "☺"},  {7, "•"},   {13, "♪"},  {14, "♫"},  {27, "←"},  {65, "A"},
-      {127, "⌂"}, {130, "é"}, {176, "░"}, {205, "═"}, {219, "█"}, {254, "■"}, {255, " "},
-  };
-  for (const auto& [byte, glyph] : cases) {
-    EXPECT_EQ(Cp437ToUtf8(byte), glyph) << int(byte);
-  }
-  EXPECT_EQ(UnicodeToCp437(U'═'), 205);
-  EXPECT_EQ(UnicodeToCp437(U'☺'), 1);
-  EXPECT_EQ(UnicodeToCp437(U' '), 32);
-  EXPECT_EQ(UnicodeToCp437(U'\u00A0'), 255);
-  EXPECT_EQ(UnicodeToCp437(U'€'), -1);
-}
-
 TEST_F(TerminalScreenTest, ControlBytesShowAsGlyphsExceptTheOnesThatAct) {
   TerminalScreen s = Make();
   s.Write(std::string("\x01\x0e\x05\x00\xff\xcd\x7f", 7));
@@ -72,6 +57,20 @@ TEST_F(TerminalScreenTest, Cp437TerminalGetsBytesAndBlanksForControls) {
   EXPECT_EQ(s.CellAt(1, 2), 1);
   EXPECT_EQ(s.CellAt(1, 3), 205);
   EXPECT_EQ(s.CellAt(1, 7), 130);
+}
+
+TEST_F(TerminalScreenTest, ResetAttributesOnlyWhenTheyAreNotTheTerminalsOwn) {
+  TerminalScreen s = Make();
+  s.ResetAttributes();
+  EXPECT_EQ(Sent(), "");
+  for (const char* pen : {"\x1b[0;1;31;44m", "\x1b[4m", "\x1b[7m", "\x1b[32m", "\x1b[40m"}) {
+    s.Write(pen);
+    s.ResetAttributes();
+    EXPECT_EQ(Sent(), std::string(pen) + "\x1b[0m") << pen + 1;
+  }
+  s.Write("\x1b[1;31m\x1b[0m");
+  s.ResetAttributes();
+  EXPECT_EQ(Sent(), "\x1b[1;31m\x1b[0m");
 }
 
 TEST_F(TerminalScreenTest, SequencesPassAndTheCursorFollows) {
@@ -152,6 +151,28 @@ TEST_F(TerminalScreenTest, AGoneTerminalLeavesTheModelWorking) {
   TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
   headless.Write("\x1b[4;4H");
   EXPECT_EQ(Cursor(headless), std::make_pair(4, 4));
+}
+
+// With no terminal the door still reads the cursor back (and sends it to the
+// caller), so it must move exactly as it does with the whole model.
+TEST_F(TerminalScreenTest, HeadlessCursorMovesAsWithTheWholeModel) {
+  TerminalScreen full = Make();
+  TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
+  const std::string writes[] = {
+      "\x1b[2J",      "hello\r\n",   std::string(79, 'x'), "y",         std::string(200, '\xcd'),
+      "\x1b[25;75H",  "abcdefgh",      "\n\n\n",         "\x1b[s",     "\x1b[1;1H\t\tz\b\b",
+      "\x1b[u",       "\x1b[99;99H",  "\x1b[1;31;44m",    "\x01\x1b\x0e", "\x1b[3A\x1b[2D\x1b[K",
+      "\x1b[=3h\x1b[0m", "\x1b[12;40H\x1b[5C\x1b[1B", "\a\x7f\xff",   "\x1b[",      "10;5H",
+  };
+  for (const std::string& w : writes) {
+    full.Write(w);
+    headless.Write(w);
+    EXPECT_EQ(Cursor(headless), Cursor(full)) << testing::PrintToString(w);
+  }
+  headless.WriteGlyphs(std::string(100, '\x1b'));
+  full.WriteGlyphs(std::string(100, '\x1b'));
+  EXPECT_EQ(Cursor(headless), Cursor(full));
+  Sent();
 }
 
 // The sysop's terminal stops reading (Scroll Lock, a dead session) with its

@@ -1,13 +1,23 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build, the tests and the package need,
+# when missing: as root directly, else through sudo; without sudo it names
+# the packages to install as root.
 set -e
-pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtermkey-dev libtelnet-dev zlib1g-dev"
+pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev zlib1g-dev libpng-dev console-data dpkg-dev file"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps.sh: these Debian packages are missing:$missing" >&2
+    echo "Install them as root, then run this again:" >&2
+    echo "  apt-get update && apt-get install$missing" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing

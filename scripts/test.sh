@@ -7,6 +7,6 @@ sh scripts/install-deps.sh
 dir=build
 san=OFF
 if [ "${TAPDEK_SANITIZE:-0}" = 1 ]; then dir=build-sanitize; san=ON; fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPDEK_WERROR=ON -DTAPDEK_SANITIZE=$san >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPDEK_WERROR=ON -DTAPDEK_TESTS=ON -DTAPDEK_SANITIZE=$san >/dev/null
 cmake --build "$dir"
 cd "$dir" && ctest --output-on-failure -j "$(nproc)"

@@ -2,14 +2,17 @@
 // caller answers its prompt field, the MORE prompt, a masked line and the
 // Press-any-key prompt; the box it draws stands where it should at both ends.
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
-#include "tests/caller_view.h"
-#include "tests/harness.h"
+#include "testing/caller_view.h"
+#include "testing/harness.h"
 
 namespace tapdek::e2e {
 namespace {
@@ -49,6 +52,20 @@ class AskDoorE2eTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ASSERT_TRUE(caller_.Send(keys));
     ASSERT_TRUE(caller_.WaitFor(result, kWaitMs)) << caller_.received();
+  }
+
+  // Milliseconds from the caller's hang-up (or the BBS's SIGHUP) at a
+  // prompt, once the door waits in it, to the door's end.
+  int64_t HangUpAndTimeTheEnd(bool by_signal) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int64_t at = MonotonicNs();
+    if (by_signal) {
+      door_.Signal(SIGHUP);
+    } else {
+      caller_.HangUp();
+    }
+    if (!door_.WaitExit(15000)) return -1;
+    return (door_.end_ns() - at) / 1000000;
   }
 
   SetupDir dir_;
@@ -91,6 +108,61 @@ TEST_F(AskDoorE2eTest, CallerAnswersEveryPromptAndIsHandedBack) {
   ASSERT_TRUE(door_.WaitExit(15000)) << door_.stderr_text();
   EXPECT_EQ(door_.exit_code(), 0);
 }
+
+// A line-mode telnet client, a paste or a fast typist: each answer comes in
+// one read with its line end, and still ends its input byte by byte.
+TEST_F(AskDoorE2eTest, AnswersArrivingInOneReadEachEndTheirInput) {
+  Shown("\x1b[8;26H" + std::string(20, ' ') + "\x1b[8;26H");
+  Type("green\r\n", "So it is green.");
+  Shown("MORE - ");
+  Type("n\r\n", "Fine, no more facts.");
+  Shown("A password nobody sees: ");
+  // A backspace inside the burst, and more than the field's 8 bytes.
+  Type("ab\bcdefghijkl\r\n", "That was 8 characters.");
+  const std::string got = caller_.received();
+  const size_t field = got.find("A password nobody sees: ") + 24;
+  EXPECT_EQ(got.substr(field, 5 + 7), "\xfe\xfe\b \b" + std::string(7, '\xfe')) << "one mask per byte";
+  EXPECT_EQ(got.find("green\r"), std::string::npos) << "the line end is not echoed";
+  Shown("Any Key");
+  Type("k", " Returning you to Test BBS");
+  ASSERT_TRUE(door_.WaitExit(15000)) << door_.stderr_text();
+  EXPECT_EQ(door_.exit_code(), 0);
+}
+
+// A caller who hangs up at any prompt frees the node at once, whichever way
+// the news comes: the socket closing or the BBS's SIGHUP.
+struct HangUpCase {
+  const char* name;
+  int answers;  // prompts answered first: field, MORE, password
+  bool by_signal;
+  const char* waiting_at;
+};
+
+class AskDoorHangUpTest : public AskDoorE2eTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(AskDoorHangUpTest, EndsTheDoorWithinASecondOrTwo) {
+  const HangUpCase& c = GetParam();
+  const char* const answers[][2] = {
+      {"blue\r", "So it is blue."}, {"y", "Last one:"}, {"abc\r", "That was 3 characters."}};
+  for (int i = 0; i < c.answers; ++i) Type(answers[i][0], answers[i][1]);
+  Shown(c.waiting_at);
+  const int64_t ms = HangUpAndTimeTheEnd(c.by_signal);
+  ASSERT_GE(ms, 0) << "the door did not end\n" << sysop_.Text();
+  EXPECT_LT(ms, 2000);
+  EXPECT_EQ(door_.exit_code(), 0) << door_.stderr_text();
+  EXPECT_TRUE(sysop_.WaitForText("Shutting door down after lost carrier...", kWaitMs)) << sysop_.Text();
+}
+
+const HangUpCase kHangUpCases[] = {
+    {"AtThePromptField", 0, false, "Your favourite colour?"},
+    {"AtThePromptFieldBySignal", 0, true, "Your favourite colour?"},
+    {"AtTheMorePrompt", 1, false, "MORE - "},
+    {"AtTheMaskedLine", 2, false, "A password nobody sees: "},
+    {"AtThePausePrompt", 3, false, "Any Key"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prompts, AskDoorHangUpTest, ::testing::ValuesIn(kHangUpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tapdek::e2e

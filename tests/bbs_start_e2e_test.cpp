@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
-#include "tests/harness.h"
-#include "tests/telnet_caller.h"
+#include "testing/harness.h"
+#include "testing/telnet_caller.h"
 
 namespace tapdek {
 namespace {

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
-#include "tests/caller_view.h"
-#include "tests/harness.h"
+#include "testing/caller_view.h"
+#include "testing/harness.h"
 
 namespace tapdek::e2e {
 namespace {
@@ -72,17 +73,15 @@ TEST_F(ChatE2eTest, F10BeforeTheRipQueryOpensTheChatAndTheDoorGoesOn) {
   EXPECT_TRUE(caller_.WaitFor("JOE USER", kWaitMs));
   EXPECT_EQ(caller_.received().find(ScriptedCaller::kQuery), std::string::npos);
 
-  // The window's first read takes the F10 as the sysop's first key: its two
-  // bytes (0 and the scan code "D") in one column, so the sysop's text starts
-  // in column 2. The local screen shows the 0 as a blank and moves on; the
-  // caller's terminal ignores it, so "D" stands in column 1 there.
-  SysopTypes("Hello caller", "\x1b[1;13Hr");
+  // The F10 that opened the window is not its first key: the sysop's half
+  // begins with what the sysop typed, at both ends.
+  SysopTypes("Hello caller", "\x1b[1;12Hr");
+  ExpectRow(1, "Hello caller");
   CallerTypes("hi sysop\r", "\x1b[13;1H");
   // A long line wraps at its last blank.
   std::string words;
   for (int i = 0; i < 14; ++i) words += "word ";
   CallerTypes(words + "abcdefgh", "\x1b[14;8Hh");
-  ExpectRow(1, " Hello caller", "DHello caller");
   ExpectRow(12, "hi sysop");
   ExpectRow(13, Trimmed(words));
   ExpectRow(14, "abcdefgh");
@@ -91,7 +90,7 @@ TEST_F(ChatE2eTest, F10BeforeTheRipQueryOpensTheChatAndTheDoorGoesOn) {
   std::string lines = "\r";
   for (int i = 4; i <= 10; ++i) lines += "l" + std::to_string(i) + "\r";
   CallerTypes(lines + "last", "\x1b[21;4Ht");
-  ExpectRow(1, " Hello caller", "DHello caller");
+  ExpectRow(1, "Hello caller");
   ExpectRow(12, Trimmed(words));
   ExpectRow(13, "abcdefgh");
   for (int i = 4; i <= 10; ++i) ExpectRow(i + 10, "l" + std::to_string(i));
@@ -114,12 +113,12 @@ TEST_F(ChatE2eTest, F10BeforeTheRipQueryOpensTheChatAndTheDoorGoesOn) {
 
 TEST_F(ChatE2eTest, CallersEscapeSequencesDoNotReachTheSysopsTerminal) {
   ASSERT_TRUE(sysop_.WaitForText("To Exit Chat", kWaitMs)) << sysop_.Text();
-  SysopTypes("keep me", "\x1b[1;8He");
+  SysopTypes("keep me", "\x1b[1;7He");
   // A clear-screen and a key remapping, as an "ANSI bomb" would send them.
   CallerTypes("\x1b[2J\x1b[0;65;\"DIR\";13p!", "\x1b[12;21H!");
   // Each byte shows as its glyph: ESC as a left arrow.
   EXPECT_TRUE(sysop_.WaitForText("\u2190[2J\u2190[0;65;\"DIR\";13p!", kWaitMs)) << sysop_.Text();
-  EXPECT_EQ(Trimmed(sysop_.Row(1)), " keep me");
+  EXPECT_EQ(Trimmed(sysop_.Row(1)), "keep me");
   // The caller's own terminal received the bytes as they were sent.
   EXPECT_NE(caller_.received().find("\x1b[2J"), std::string::npos);
 
@@ -128,6 +127,17 @@ TEST_F(ChatE2eTest, CallersEscapeSequencesDoNotReachTheSysopsTerminal) {
   ASSERT_TRUE(sysop_.SendKeys("x"));
   ASSERT_TRUE(door_.WaitExit(15000)) << door_.stderr_text();
   EXPECT_EQ(door_.exit_code(), 0);
+}
+
+TEST_F(ChatE2eTest, CallerHangingUpInTheChatEndsTheDoorAtOnce) {
+  ASSERT_TRUE(sysop_.WaitForText("To Exit Chat", kWaitMs)) << sysop_.Text();
+  SysopTypes("still there?", "\x1b[1;12H?");
+  const int64_t at = MonotonicNs();
+  caller_.HangUp();
+  ASSERT_TRUE(door_.WaitExit(15000)) << sysop_.Text();
+  EXPECT_LT((door_.end_ns() - at) / 1000000, 2000);
+  EXPECT_EQ(door_.exit_code(), 0) << door_.stderr_text();
+  EXPECT_TRUE(sysop_.WaitForText("Shutting door down after lost carrier...", kWaitMs)) << sysop_.Text();
 }
 
 }  // namespace

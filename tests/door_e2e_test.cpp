@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
-#include "tests/expected_stream.h"
-#include "tests/harness.h"
+#include "testing/expected_stream.h"
+#include "testing/harness.h"
 
 namespace tapdek::e2e {
 namespace {
@@ -29,6 +29,28 @@ const char kFirstSceneLine[] = "!|1K|*|w0000270O00|1B0K0F0201EA0300000F080700000
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// Offsets of every "!|" a RIPscrip client reads as a command start, not as
+// text: "\!" is an escaped "!" (the "!" key's label), an odd run of
+// backslashes before it escapes it.
+std::vector<size_t> RipCommandStarts(const std::string& stream) {
+  std::vector<size_t> starts;
+  for (size_t at = stream.find("!|"); at != std::string::npos; at = stream.find("!|", at + 1)) {
+    size_t slashes = 0;
+    while (slashes < at && stream[at - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) starts.push_back(at);
+  }
+  return starts;
+}
+
+// Those a strict client shows as text: a command counts only at the start of
+// the stream or right after a line feed.
+std::vector<size_t> RipCommandsInsideALine(const std::string& stream) {
+  std::vector<size_t> stray;
+  for (size_t at : RipCommandStarts(stream))
+    if (at != 0 && stream[at - 1] != '\n') stray.push_back(at);
+  return stray;
 }
 
 // One call: its folder, the caller (when there is a line), the sysop's
@@ -89,6 +111,20 @@ TEST(DoorE2eTest, RipCallerReceivesTheWholeSceneExactly) {
   EXPECT_TRUE(SameModes(call.sysop->Modes(), call.modes_before));
 }
 
+TEST(DoorE2eTest, StrictRipClientReadsEveryCommandAtTheStartOfALine) {
+  Call call(ScriptedCaller::kRipReply);
+  call.dir.WriteStandard("DOOR.SYS");
+  call.Start({"1"});
+  ASSERT_EQ(call.Finish(), 0) << call.door.stderr_text();
+  ASSERT_TRUE(call.caller->WaitClosed(2000));
+  const std::string got = call.caller->received();
+  // Both clears' resets and every line of the scene.
+  EXPECT_EQ(RipCommandStarts(got).size(), 2 + KeyboardScene().size());
+  EXPECT_EQ(RipCommandsInsideALine(got), std::vector<size_t>{});
+  // The first line, which sets the button style for 55 of the keys.
+  EXPECT_NE(got.find(std::string("\n") + kFirstSceneLine + "\r\n"), std::string::npos);
+}
+
 TEST(DoorE2eTest, OtherTerminalsGetThePlainPathOnly) {
   // No answer, and an answer that is not RIPscrip's; the second on a line
   // named on the command line, as BBS packages that hand over a socket do.
@@ -116,11 +152,11 @@ TEST(DoorE2eTest, CallerHangingUpInTheSceneLeavesTheLostCarrierNotice) {
   call.Start({"1"});
   ASSERT_EQ(call.Finish(), 0) << call.door.stderr_text();
   EXPECT_EQ(call.caller->received(), full.substr(0, cut));
+  // The scene goes out in one send, which the kernel may take whole before
+  // the caller hangs up: the end's look or its delay notices it then, and
+  // either way the notice stands on row 13.
   EXPECT_TRUE(call.sysop->WaitForText("Shutting door down after lost carrier...", kSeenMs)) << call.Screen();
   EXPECT_EQ(call.sysop->Row(13).substr(0, 40), "Shutting door down after lost carrier...");
-  // Noticed by the end, not by a check between the lines (whose blinking
-  // notice would stand on the cleared screen).
-  EXPECT_EQ(call.Screen().find("Loss of Carrier"), std::string::npos) << call.Screen();
 }
 
 TEST(DoorE2eTest, LocalModeRunsOnTheExampleSetup) {

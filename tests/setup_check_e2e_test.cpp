@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness.h"
+#include "testing/harness.h"
 
 namespace tapdek {
 namespace {
@@ -223,7 +223,7 @@ TEST_F(SetupCheckE2eTest, EachBrokenPieceIsNamed) {
          e["TAPDEK_CONSOLE"] = d.Path("screen.txt");
        },
        [](const SetupDir& d) {
-         return "FAIL  console        TAPDEK_CONSOLE=" + d.Path("screen.txt") + ": not a terminal;";
+         return "FAIL  console        TAPDEK_CONSOLE=" + d.Path("screen.txt") + ": a file, not a terminal;";
        }},
       {"log folder missing",
        [&](const SetupDir& d, Args& a, Env& e) {

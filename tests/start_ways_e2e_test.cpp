@@ -3,6 +3,7 @@
 // ends cleanly.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -17,8 +18,8 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
-#include "tests/harness.h"
-#include "tests/telnet_caller.h"
+#include "testing/harness.h"
+#include "testing/telnet_caller.h"
 
 namespace tapdek {
 namespace {
@@ -91,6 +92,7 @@ class StdioOnPtyTest : public StartWaysTest {
     termios before{};
     EXPECT_EQ(tcgetattr(slave, &before), 0);
     EXPECT_TRUE(before.c_lflag & ECHO);
+    const int flags_before = fcntl(slave, F_GETFL);
     TelnetCaller caller(master, /*telnet=*/false);
 
     DoorOptions opt;
@@ -116,6 +118,7 @@ class StdioOnPtyTest : public StartWaysTest {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(fcntl(slave, F_GETFL), flags_before);  // the BBS's description, blocking again
     close(slave);
     return caller.data();
   }
@@ -123,8 +126,10 @@ class StdioOnPtyTest : public StartWaysTest {
 
 TEST_F(StdioOnPtyTest, RawDuringTheCallAndPutBackAfter) { RunOnPty(); }
 
-// The controlling terminal is the caller's own pseudo-terminal here, so the
-// sysop's screen must not go to /dev/tty.
+// The caller's pseudo-terminal is also the door's /dev/tty, so the console
+// must not open it as the sysop's screen. fstat() of an opened /dev/tty names
+// /dev/tty itself (5,0), never the terminal behind it; the console therefore
+// asks the line for its session instead.
 TEST_F(StdioOnPtyTest, CallerDoesNotGetTheSysopScreen) {
   const std::string received = RunOnPty();
   EXPECT_EQ(received.find("TAPDEK v3.02"), std::string::npos) << received;

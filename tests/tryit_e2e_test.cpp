@@ -19,7 +19,7 @@
 #include <string>
 
 #include "door/keyboard_scene.h"
-#include "tests/telnet_caller.h"
+#include "testing/telnet_caller.h"
 
 namespace tapdek {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
+#include "tapdek/version.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr char kUsage[] =
     "  --irq N         interrupt line, 0 to 99; blank when left out\n"
     "  --fossil Y|N    Y: check for a FOSSIL driver (the line must then open)\n"
     "  --speed BPS     port speed to program, at most 6 digits; blank or 0 leaves it\n"
+    "  --version       prints the version\n"
     "\n"
     "Exit codes: 0 done, 1 bad usage or a value that does not fit, 2 file error.\n";
 
@@ -208,6 +210,10 @@ int main(int argc, char** argv) {
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return kOk;
+    }
+    if (a == "--version") {
+      std::cout << "tapdek-node " << tapdek::kVersion << "\n";
       return kOk;
     }
   }

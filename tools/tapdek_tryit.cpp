@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
+#include "tapdek/version.h"
 
 extern char** environ;
 
@@ -49,6 +50,7 @@ constexpr char kUsage[] =
     "  --door PATH       the door to start (default: tapdek beside this command)\n"
     "  --console DEVICE  a terminal where the doors show the sysop's screen\n"
     "                    (default: none)\n"
+    "  --version         prints the version\n"
     "\n"
     "Ctrl-C or SIGTERM stops it: the port is closed and running doors are ended.\n";
 
@@ -357,6 +359,10 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (a == "--version") {
+      std::cout << "tapdek-tryit " << tapdek::kVersion << "\n";
       return 0;
     }
     if ((a == "--door" || a == "--console") && i + 1 < args.size()) {

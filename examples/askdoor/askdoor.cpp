@@ -32,33 +32,43 @@ void AskDoor(DoorContext& ctx) {
   const std::string node_file = ReadDoorConfig(ctx, {kConfigFile, kFallbackConfigFile});
   DoorInit(ctx, node_file);
 
-  DrawBox(ctx, 2, 10, 11, 3, 3, 50);
-  DoorColor(ctx, 14, 0, 0);
+  DrawBox(ctx, {.top = 2,
+                .left = 10,
+                .height = 3,
+                .width = 50,
+                .top_left_color = Color::kLightCyan,
+                .bottom_right_color = Color::kCyan});
+  DoorColor(ctx, Color::kYellow, Color::kBlack);
   DoorPrintAt(ctx, 4, 13, "Welcome to AskDoor, " + s.UserName + "!");
 
-  DoorPromptInput(ctx, 20, 0, 15, 1, 0, "Your favourite colour?", 10, 0, 8, 3, 0);
-  const std::string colour = s.InputText;
-  DoorColor(ctx, 7, 0, 0);
+  const std::string colour = DoorPromptInput(ctx, {.row = 8,
+                                                   .col = 3,
+                                                   .prompt = "Your favourite colour?",
+                                                   .prompt_fg = Color::kLightGreen,
+                                                   .width = 20,
+                                                   .input_fg = Color::kWhite,
+                                                   .input_bg = Color::kBlue});
+  DoorColor(ctx, Color::kLightGray, Color::kBlack);
   DoorLocate(ctx, 10, 1);
-  DoorPrint(ctx, "So it is " + (colour.empty() ? std::string("a secret") : colour) + ".", 1);
+  DoorPrint(ctx, "So it is " + (colour.empty() ? std::string("a secret") : colour) + ".", kNewLine);
 
   DoorNewLines(ctx, 1);
-  for (const char* fact : kFacts) DoorPrint(ctx, fact, 1);
-  DoorMore(ctx);
-  DoorColor(ctx, 7, 0, 0);
-  if (s.MoreAnswer == 2) {
-    DoorPrint(ctx, "Fine, no more facts.", 1);
+  for (const char* fact : kFacts) DoorPrint(ctx, fact, kNewLine);
+  const MoreChoice more = DoorMore(ctx);
+  DoorColor(ctx, Color::kLightGray, Color::kBlack);
+  if (more == MoreChoice::kNo) {
+    DoorPrint(ctx, "Fine, no more facts.", kNewLine);
   } else {
-    DoorPrint(ctx, "Last one: the kit's chat window has two halves.", 1);
+    DoorPrint(ctx, "Last one: the kit's chat window has two halves.", kNewLine);
   }
 
-  DoorPrint(ctx, "A password nobody sees: ", 0);
-  DoorInputLine(ctx, 0, 8, 1);
-  DoorPrint(ctx, "", 1);
-  DoorPrint(ctx, "That was " + std::to_string(s.InputText.size()) + " characters.", 1);
+  DoorPrint(ctx, "A password nobody sees: ");
+  const std::string password = DoorInputLine(ctx, kEndOnEnter, 8, kMasked);
+  DoorPrint(ctx, "", kNewLine);
+  DoorPrint(ctx, "That was " + std::to_string(password.size()) + " characters.", kNewLine);
 
   DoorPause(ctx, 23);
-  DoorExit(ctx, 1);
+  DoorExit(ctx, kReturningMessage);
 }
 
 }  // namespace

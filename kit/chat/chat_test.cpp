@@ -231,10 +231,11 @@ TEST_F(ChatTest, F10AtTheSysopKeysOpensTheChatInTheMiddleOfAnInput) {
   Snapshot();
   DoorInputLine(ctx_, 0, 10, 0);
   ASSERT_TRUE(at_prompt_);
-  // The sysop keys only look at the F10, so the window's first read takes it
-  // as a key of the sysop's: its two bytes go out and "hi" follows at column 2.
-  EXPECT_THAT(line_->sent(), HasSubstr(std::string("\x1b[1;1H\0D", 8)));
-  ExpectRow(1, " hi");
+  // The sysop keys take the F10 they act on: the window's first key is the
+  // first the sysop typed in it, at column 1.
+  EXPECT_THAT(line_->sent(), HasSubstr("\x1b[1;1Hh"));
+  EXPECT_THAT(line_->sent(), Not(HasSubstr(FakeKeyboard::Extended(68))));
+  ExpectRow(1, "hi");
   ExpectRow(kCallerRow, "yo");
   EXPECT_EQ(ctx_.s.InputText, "ok");
   EXPECT_EQ(keyboard_.pending(), 0u);

@@ -7,7 +7,7 @@
 
 namespace tapdek {
 
-/// Drop-file readers: each reads directory + "/" + the drop file's name as the
+/// Drop-file readers, DoorInit's steps (doors do not call them): each reads directory + "/" + the drop file's name as the
 /// node record wrote it (ctx.call.drop_name; DropFileName when that is
 /// empty), found as written or else without regard to case, and fills the
 /// caller's part of DoorState. A missing or short file throws FatalError

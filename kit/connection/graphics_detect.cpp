@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit/connection/port_and_exit.h"
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/supervision/sysop_keys.h"
 #include "kit/supervision/time_watch.h"
 #include "platform/clock.h"
@@ -13,10 +14,11 @@ namespace {
 // Only the first three bytes decide; a caller that floods the window is read
 // to the end but cannot grow the reply.
 constexpr size_t kReplyKept = 16;
+constexpr size_t kReadSlice = 4096;
 
 }  // namespace
 
-void DetectGraphics(DoorContext& ctx) {
+bool DetectGraphics(DoorContext& ctx) {
   DoorState& s = ctx.s;
   s.TimeLeftAtKey = s.TimeLeft;
   ctx.comm.CommPurgeInput();
@@ -31,14 +33,19 @@ void DetectGraphics(DoorContext& ctx) {
     while (TimeOfDayText(ctx.clock) == noted) {
       if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
       if (ctx.comm.CommCharWaiting() != 0) {
-        const int byte = ctx.comm.CommReadChar();
-        if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
+        // Everything that waits is taken before the next look at the line
+        // (the line hands out what it read at once without asking the
+        // kernel again); the clock is looked at between slices of a flood.
+        int byte;
+        for (size_t n = 0; n < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++n)
+          if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
         continue;
       }
       ctx.Wait(MsToNextSecond(ctx.clock));
     }
   }
   if (reply.compare(0, 3, "RIP") == 0) s.RipCapable = 1;
+  return s.RipCapable != 0;
 }
 
 }  // namespace tapdek

@@ -4,8 +4,11 @@
 
 namespace tapdek {
 
-/// Sends the RIPscrip query and sets RipCapable when the reply, collected for
-/// one to two seconds, begins with "RIP".
-void DetectGraphics(DoorContext& ctx);
+/// Sends the RIPscrip query and collects the reply for one to two seconds
+/// (not waiting for the caller to type); sets RipCapable when the reply
+/// begins with "RIP" and returns whether RipCapable is set. Runs the time
+/// watch and the sysop keys once before the query; ends the call through
+/// DoorExit on a lost carrier.
+bool DetectGraphics(DoorContext& ctx);
 
 }  // namespace tapdek

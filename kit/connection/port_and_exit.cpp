@@ -4,7 +4,9 @@
 #include <string>
 
 #include "comm/fossil_driver.h"
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/connection/startup.h"
+#include "kit/connection/startup_internal.h"
 #include "kit/door_end.h"
 #include "kit/termio/output.h"
 
@@ -66,14 +68,16 @@ void DoorExit(DoorContext& ctx, int message, int exit_code) {
   }
   // A carrier that drops inside DoorPrint or DoorDelay below starts DoorExit
   // anew through DoorCarrierLost; that inner run throws, and this one never
-  // resumes.
-  if (ctx.comm.CommCarrierLost() == 0) {
+  // resumes. The carrier is looked at once: one that drops after the look
+  // is noticed by the delay, so that the sysop is always told.
+  const bool lost = ctx.comm.CommCarrierLost() != 0;
+  if (!lost) {
     DoorPrint(ctx, text, 0);
   } else {
     LocalWrite(ctx, "Shutting door down after lost carrier...");
   }
   DoorLocate(ctx, 1, 1);
-  if (ctx.comm.CommCarrierLost() == 0) {
+  if (!lost) {
     DoorDelay(ctx, 2);
   } else if (ctx.s.ComPort != 0) {
     ctx.call.ending = "lost carrier";

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
 
@@ -69,7 +70,7 @@ TEST_F(PortAndExitTest, CarrierDroppingDuringTheExitDelayEndsOnce) {
   EXPECT_EQ(Count(local(), "FOSSIL RELEASED"), 1u);
   EXPECT_EQ(Count(local(), "\x1b[0m"), 1u);
   EXPECT_TRUE(door_.line.closed());
-  EXPECT_EQ(door_.clock.MonotonicMs(), 1500) << "the outer delay runs out; the inner run makes no pause";
+  EXPECT_EQ(door_.clock.MonotonicMs(), 500) << "the hang-up ends the delay; the inner run makes no pause";
 }
 
 TEST_F(PortAndExitTest, FossilReleaseShowsOneLinePerSecondWhileTheBufferEmpties) {

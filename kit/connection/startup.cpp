@@ -10,6 +10,8 @@
 #include "kit/connection/line_choice.h"
 #include "kit/connection/node_config.h"
 #include "kit/connection/port_and_exit.h"
+#include "kit/connection/port_and_exit_internal.h"
+#include "kit/connection/startup_internal.h"
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
 #include "kit/supervision/status_line.h"

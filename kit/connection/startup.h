@@ -10,9 +10,12 @@ namespace tapdek {
 /// The kit's start-up: node number, node record and drop file (or local
 /// mode), the caller's line (ChooseLine, from ctx.call.named_line, the drop
 /// file and TAPDEK_COMn), the port, the call log's start line, the screen
-/// reset, the start time, cleared screens with the status line. Ends the
-/// door itself, with exit code 2 and the failure in ctx.call.failure, when
-/// it cannot go on.
+/// reset, the start time, cleared screens with the status line. Waits for
+/// nothing from the caller. A failure it can name (a bad node number, no node
+/// file or record, an unknown drop file, no line or driver) is shown on the
+/// local screen for a few seconds or until a local key, and ends the call
+/// through DoorExit with exit code 2 and the failure in ctx.call.failure; a
+/// missing or short file throws FatalError naming it.
 void DoorInit(DoorContext& ctx, const std::string& node_file);
 
 /// The node number DoorInit takes from a command tail: the value of its
@@ -21,9 +24,5 @@ int NodeNumberFromTail(std::string_view tail);
 
 /// -1 when a regular file of that path exists (found as DOS found it), else 0.
 int FileExists(DoorContext& ctx, const std::string& path);
-
-/// Keeps the break key without effect; raw mode already makes Ctrl-C and
-/// Ctrl-Break ordinary keys, so there is nothing left to install.
-void BreakGuard(DoorContext& ctx, int restore);
 
 }  // namespace tapdek

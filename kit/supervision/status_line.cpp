@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kit/connection/port_and_exit.h"
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/termio/output.h"
 
 namespace tapdek {

@@ -7,7 +7,9 @@
 #include "kit/chat/chat.h"
 #include "kit/connection/port_and_exit.h"
 #include "kit/supervision/status_line.h"
+#include "kit/supervision/sysop_keys_internal.h"
 #include "kit/supervision/time_watch.h"
+#include "kit/supervision/time_watch_internal.h"
 #include "kit/termio/output.h"
 #include "platform/keyboard.h"
 
@@ -32,6 +34,23 @@ void DosShell(DoorContext& ctx) {
   DoorPrint(ctx, "Sysop returning from Dos...  Howdy!", 1);
 }
 
+// The keys of the sysop's table; any other key is left for the input
+// routines.
+bool IsSysopKey(int scan_code) {
+  switch (scan_code) {
+    case scan::kF10:
+    case scan::kF8:
+    case scan::kF2:
+    case scan::kF1:
+    case scan::kPgUp:
+    case scan::kPgDn:
+    case scan::kF5:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int ReadLocalKey(DoorContext& ctx) { return ctx.keyboard.PeekKey(); }
@@ -42,6 +61,9 @@ void DoorSysopKeys(DoorContext& ctx) {
   int row = 0, col = 0;
   SaveCursor(ctx, row, col);
   LocalBell(ctx);
+  // Taken before it is acted on: left in the buffer, the F10 would be the
+  // chat's first typed key, and any of them a key the next input reads.
+  if (IsSysopKey(-code)) ctx.keyboard.ReadKey();
   switch (-code) {
     case scan::kF10: DoorChat(ctx); break;
     case scan::kF8:

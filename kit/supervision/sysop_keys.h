@@ -4,17 +4,11 @@
 
 namespace tapdek {
 
-/// The next local key without removing it: 0 none, 1..255 its character,
-/// negative the minus scan code of an extended key.
-int ReadLocalKey(DoorContext& ctx);
-
-/// Acts on an extended key the sysop has pressed (F1, F2, F5, F8, F10, PgUp,
-/// PgDn); every other key is left alone.
+/// Acts on an extended key the sysop has pressed (F1, F2 the status line's
+/// views; F5 the shell, F10 the chat, which wait until they are left;
+/// PgUp, PgDn five minutes more or less) and takes it from the keyboard;
+/// every other key is left alone. Never waits for a key. F8 ends the call
+/// through DoorExit, and the chat may end it as DoorChat does.
 void DoorSysopKeys(DoorContext& ctx);
-
-/// Five minutes more or less for the caller (kept within the 16-bit field);
-/// the idle count starts anew and the status line shows the caller's details.
-void DoorTimePlus(DoorContext& ctx);
-void DoorTimeMinus(DoorContext& ctx);
 
 }  // namespace tapdek

@@ -54,10 +54,21 @@ TEST_F(SysopKeysTest, UnlistedExtendedKeyBeepsAndRelocatesOnly) {
   }
 }
 
+TEST_F(SysopKeysTest, KeysItActsOnAreTakenFromTheKeyboard) {
+  for (int key : {scan::kF1, scan::kF2, scan::kPgUp, scan::kPgDn, scan::kF5}) {
+    EXPECT_EQ(Press(key), -1);
+    EXPECT_EQ(door_.keyboard.pending(), 0u) << "scan code " << key;
+  }
+  // What the sysop types next is input, not the key that did something.
+  door_.keyboard.Press(FakeKeyboard::Extended(scan::kF2));
+  door_.keyboard.Press("a");
+  EXPECT_EQ(door_.Run([&] { DoorSysopKeys(door_.ctx); }), -1);
+  EXPECT_EQ(door_.keyboard.ReadKey(), "a");
+}
+
 TEST_F(SysopKeysTest, F1AndF2SwitchTheStatusLineViews) {
   EXPECT_EQ(Press(scan::kF1), -1);
   EXPECT_EQ(door_.screen.At(24, 2, 18), "F2=User Informatio");
-  door_.keyboard.ReadKey();
   EXPECT_EQ(Press(scan::kF2), -1);
   EXPECT_EQ(door_.screen.At(24, 2, 14), "User: JOE USER");
   int row = 0, col = 0;
@@ -74,11 +85,9 @@ TEST_F(SysopKeysTest, PgUpAndPgDnChangeTheAllowanceAndRestartTheIdleCount) {
   EXPECT_EQ(s().TimeLeft, 62);
   EXPECT_EQ(s().TimeLeftAtKey, 62);
   EXPECT_EQ(door_.screen.At(25, 45, 13), "Time Left: 62");
-  door_.keyboard.ReadKey();
 
   for (int i = 0; i < 14; ++i) {
     EXPECT_EQ(Press(scan::kPgDn), -1);
-    door_.keyboard.ReadKey();
   }
   EXPECT_EQ(s().TimeAllowed, -5);
   EXPECT_EQ(s().TimeLeft, -8);
@@ -90,7 +99,6 @@ TEST_F(SysopKeysTest, TimeKeysStopAtTheLimitsOfTheField) {
   s().TimeAllowed = 32765;
   EXPECT_EQ(Press(scan::kPgUp), -1);
   EXPECT_EQ(s().TimeAllowed, 32767);
-  door_.keyboard.ReadKey();
   s().TimeAllowed = -32766;
   EXPECT_EQ(Press(scan::kPgDn), -1);
   EXPECT_EQ(s().TimeAllowed, -32768);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/connection/port_and_exit.h"
+#include "kit/supervision/time_watch_internal.h"
 #include "kit/termio/output.h"
 
 namespace tapdek {

@@ -35,7 +35,7 @@ class CallerByteSet {
 
 }  // namespace
 
-void DoorInputLine(DoorContext& ctx, int auto_end, int max_length, int mask) {
+std::string DoorInputLine(DoorContext& ctx, int auto_end, int max_length, int mask) {
   DoorState& s = ctx.s;
   const CallerByteSet caller_bytes;
   s.TimeLeftAtKey = s.TimeLeft;
@@ -44,22 +44,22 @@ void DoorInputLine(DoorContext& ctx, int auto_end, int max_length, int mask) {
   for (;;) {
     DoorCheckTime(ctx);
     DoorSysopKeys(ctx);
-    const std::string local = ctx.keyboard.ReadKey();
+    std::string entry = ctx.keyboard.ReadKey();
     CarrierCheck(ctx);
-    if (local.empty() && !ctx.comm.CommCharWaiting()) {
-      // Nothing typed: sleep until input may have come, or until the minute
-      // changes so that the time watch runs on time.
-      ctx.Wait(MsToNextMinute(ctx));
-      continue;
-    }
-    // Everything the caller sent since the last pass is one entry.
-    std::string entry = local;
-    if (local.empty()) {
-      while (ctx.comm.CommCharWaiting()) {
-        CarrierCheck(ctx);
-        const int byte = ctx.comm.CommReadChar();
-        if (caller_bytes.Contains(byte)) entry.push_back(static_cast<char>(byte));
+    if (entry.empty()) {
+      if (!ctx.comm.CommCharWaiting()) {
+        // Nothing typed: sleep until input (or a hang-up) may have come, or
+        // until the minute changes so that the time watch runs on time.
+        ctx.Wait(MsToNextMinute(ctx));
+        continue;
       }
+      // Each received byte is an entry of its own, in the order it came:
+      // line-mode clients, pasted text and fast typists send several in one
+      // read, and Enter, backspace, the maximum and the mask must hold for
+      // each of them.
+      const int byte = ctx.comm.CommReadChar();
+      if (!caller_bytes.Contains(byte)) continue;
+      entry.assign(1, static_cast<char>(byte));
     }
     if (entry.size() == 1 && entry[0] == kBackspace) {
       if (!line.empty()) {
@@ -81,9 +81,10 @@ void DoorInputLine(DoorContext& ctx, int auto_end, int max_length, int mask) {
   }
   s.InputText = line;
   s.InputUpper = UpperCase(line);
+  return s.InputText;
 }
 
-void DoorGetKey(DoorContext& ctx) {
+std::string DoorGetKey(DoorContext& ctx) {
   DoorState& s = ctx.s;
   s.InputUpper.clear();
   s.InputText.clear();
@@ -95,10 +96,12 @@ void DoorGetKey(DoorContext& ctx) {
   s.InputText = ctx.keyboard.ReadKey();
   if (ctx.comm.CommCharWaiting()) s.InputText = std::string(1, static_cast<char>(ctx.comm.CommReadChar()));
   if (!s.InputText.empty()) s.InputUpper = UpperCase(s.InputText);
+  return s.InputText;
 }
 
-void DoorPromptInput(DoorContext& ctx, int width, int auto_end, int input_fg, int input_bg, int prompt_blink,
-                     const std::string& prompt, int prompt_fg, int prompt_bg, int row, int col, int mask) {
+std::string DoorPromptInput(DoorContext& ctx, int width, int auto_end, int input_fg, int input_bg,
+                            int prompt_blink, const std::string& prompt, int prompt_fg, int prompt_bg, int row,
+                            int col, int mask) {
   DoorColor(ctx, prompt_fg, prompt_bg, prompt_blink);
   DoorLocate(ctx, row, col);
   LocalWrite(ctx, prompt);
@@ -110,6 +113,7 @@ void DoorPromptInput(DoorContext& ctx, int width, int auto_end, int input_fg, in
   DoorLocate(ctx, row, field_col);
   DoorInputLine(ctx, auto_end, width, mask);
   ctx.s.InputUpper = UpperCase(ctx.s.InputText);
+  return ctx.s.InputText;
 }
 
 }  // namespace tapdek

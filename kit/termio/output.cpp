@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/connection/port_and_exit.h"
+#include "kit/connection/port_and_exit_internal.h"
 #include "kit/supervision/status_line.h"
 
 namespace tapdek {
@@ -140,8 +141,11 @@ void DoorDelay(DoorContext& ctx, int seconds) {
   const double start = std::floor(now + 0.5);
   const double length_ms = (start + seconds - 0.5 - now) * 1000.0;
   const int64_t deadline = ctx.clock.MonotonicMs() + (length_ms > 0 ? static_cast<int64_t>(std::ceil(length_ms)) : 0);
-  for (int64_t left = deadline - ctx.clock.MonotonicMs(); left > 0; left = deadline - ctx.clock.MonotonicMs())
+  // A caller who hangs up during the delay is let go at once, not after it.
+  for (int64_t left = deadline - ctx.clock.MonotonicMs(); left > 0; left = deadline - ctx.clock.MonotonicMs()) {
+    CarrierCheck(ctx);
     ctx.Wait(static_cast<int>(left));
+  }
   CarrierCheck(ctx);
 }
 

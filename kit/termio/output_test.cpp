@@ -203,10 +203,11 @@ TEST_F(OutputTest, DoorDelayKeepsWaitingWhenWokenEarly) {
   EXPECT_EQ(door_.keyboard.pending(), 1u) << "a delay reads no input";
 }
 
-TEST_F(OutputTest, CarrierLostDuringDelayEndsTheDoorAfterIt) {
+TEST_F(OutputTest, CarrierLostDuringDelayEndsTheDoorAtOnce) {
   door_.line.HangUpAt(500);
   EXPECT_EQ(door_.Run([&] { DoorDelay(ctx(), 2); }), 0);
   EXPECT_NE(local().find("Loss of Carrier has been detected."), std::string::npos);
+  EXPECT_EQ(door_.clock.MonotonicMs(), 500);
 }
 
 // --- the local screen's own operations ---

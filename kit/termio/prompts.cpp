@@ -29,7 +29,7 @@ void Locate(DoorContext& ctx, int row, int col) { DoorLocate(ctx, row, col); }
 
 }  // namespace
 
-void DoorMore(DoorContext& ctx) {
+MoreChoice DoorMore(DoorContext& ctx) {
   DoorState& s = ctx.s;
   DoorCheckTime(ctx);
   int row = 0, col = 0;
@@ -63,6 +63,7 @@ void DoorMore(DoorContext& ctx) {
   Locate(ctx, prompt_row, 1);
   DoorNewLines(ctx, 1);
   CarrierCheck(ctx);
+  return static_cast<MoreChoice>(s.MoreAnswer);
 }
 
 void DoorPause(DoorContext& ctx, int row) {

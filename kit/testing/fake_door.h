@@ -58,8 +58,8 @@ class BorrowedLine : public Line {
 
 }  // namespace fake_door
 
-/// A door context wired from fakes, with a caller's line ready as "COM1" (and
-/// any other name given to AddLine).
+/// A door context wired from fakes. The caller's `line` goes on COM1 with
+/// OpenRemote; AddLine puts any other fake under a name.
 struct FakeDoor {
   explicit FakeDoor(std::string tail = "")
       : ctx(DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, std::move(tail)) {
@@ -68,7 +68,8 @@ struct FakeDoor {
   }
 
   /// Makes the line named `line_name` ("COM1", "stdio") open onto `fake`,
-  /// which the test owns (the waiter watches `line` only).
+  /// which the test owns (the waiter watches the keyboard and `line`, not
+  /// `fake`).
   void AddLine(const std::string& line_name, FakeLine& fake) {
     lines.Add(line_name, std::make_unique<fake_door::BorrowedLine>(fake, log));
   }

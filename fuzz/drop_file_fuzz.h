@@ -1,0 +1,47 @@
+#pragma once
+
+// What the four drop-file targets share: the input is the drop file, read
+// by one reader over the fake services as DoorInit would call it.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "kit/connection/drop_files.h"
+#include "kit/door_end.h"
+#include "kit/testing/fake_door.h"
+
+namespace tapdek {
+namespace fuzz {
+
+constexpr char kDropDir[] = "/BBS/NODE1";
+
+using DropFileReader = std::function<void(DoorContext&, const std::string&)>;
+
+// Reads `data` as the file `name` with `reader`. Returns false when the
+// reader refused the file (checked to name it), true when it filled `door`.
+inline bool ReadDropFile(FakeDoor& door, const uint8_t* data, size_t size, const char* name,
+                         const DropFileReader& reader) {
+  const std::string path = std::string(kDropDir) + "/" + name;
+  door.files.Put(path, std::string(reinterpret_cast<const char*>(data), size));
+  door.ctx.s.DropFileName = name;
+  try {
+    reader(door.ctx, kDropDir);
+  } catch (const FatalError& e) {
+    FUZZ_CHECK(e.file() == path, e.what());
+    FUZZ_CHECK(!e.failure().empty(), e.what());
+    return false;
+  }
+  const DoorState& s = door.ctx.s;
+  FUZZ_CHECK(s.SecurityLevel <= 32000, std::to_string(s.SecurityLevel));
+  FUZZ_CHECK(s.AnsiOn == 0 || s.AnsiOn == 1, std::to_string(s.AnsiOn));
+  // The port is one character of the file (a COM number), never more.
+  FUZZ_CHECK(s.ComPort >= 0 && s.ComPort <= 9, std::to_string(s.ComPort));
+  FUZZ_CHECK(s.DataBits >= 0 && s.DataBits <= 9, std::to_string(s.DataBits));
+  return true;
+}
+
+}  // namespace fuzz
+}  // namespace tapdek

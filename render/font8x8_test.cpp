@@ -1,0 +1,23 @@
+#include "render/font8x8.h"
+
+#include <gtest/gtest.h>
+
+namespace tapdek::render {
+namespace {
+
+TEST(Font8x8, HoldsCodePage437) {
+  // Letters, then codes where other code pages put other glyphs: the box
+  // drawing line, the full block, alpha, and cent, yen and the guillemet
+  // that the laid-out font lacks.
+  EXPECT_EQ(Glyph8x8('A'), (Glyph{0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00}));
+  EXPECT_EQ(Glyph8x8(' '), Glyph{});
+  EXPECT_EQ(Glyph8x8(0xC4), (Glyph{0, 0, 0, 0, 0xFF, 0, 0, 0}));
+  EXPECT_EQ(Glyph8x8(0xDB), (Glyph{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Glyph8x8(0xE0), (Glyph{0x00, 0x00, 0x76, 0xDC, 0xC8, 0xDC, 0x76, 0x00}));
+  EXPECT_EQ(Glyph8x8(0x9B), (Glyph{0x18, 0x18, 0x7E, 0xC0, 0xC0, 0x7E, 0x18, 0x18}));
+  EXPECT_EQ(Glyph8x8(0xAF), (Glyph{0x00, 0xCC, 0x66, 0x33, 0x66, 0xCC, 0x00, 0x00}));
+  EXPECT_NE(Glyph8x8(0x9D), Glyph8x8(0x9B));
+}
+
+}  // namespace
+}  // namespace tapdek::render

@@ -1,0 +1,128 @@
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/preview.h"
+#include "render/png_writer.h"
+#include "render/rip_renderer.h"
+
+namespace tapdek {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The two programs that draw RIPscrip to PNG, run as a sysop runs them: in
+// an empty folder, no settings anywhere.
+class PictureProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tapdek-rip2png-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result Run(const std::string& program, std::vector<std::string> args) {
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+      std::vector<char*> argv;
+      std::string binary = std::string(TAPDEK_BINARY_DIR "/") + program;
+      argv.push_back(binary.data());
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PictureProgramsTest, Rip2PngDrawsTheFileAndCountsWhatItSkipped) {
+  const std::string rip = "!|c0E|L00001010|C0A0A05|C0A0A05|Z0000\r\n";
+  Write("in.rip", rip);
+  const Result r = Run("tapdek-rip2png", {"in.rip", "out.png"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "tapdek-rip2png: wrote out.png: 0 buttons; skipped 3 commands of other kinds (|C x2, |Z x1)\n");
+  EXPECT_EQ(Slurp(dir_ / "out.png"), render::EncodePng(render::RenderRip(rip).image));
+}
+
+TEST_F(PictureProgramsTest, Rip2PngNamesTheFileItCannotReadOrWrite) {
+  Write("in.rip", "!|c0E\r\n");
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"none.rip", "out.png"}, "tapdek-rip2png: cannot read none.rip: File not found\n"},
+      {{"folder", "out.png"}, "tapdek-rip2png: cannot read folder: "},
+      {{"in.rip", "no/such/out.png"}, "tapdek-rip2png: cannot write no/such/out.png: No such file or directory\n"},
+      {{"in.rip", "folder"}, "tapdek-rip2png: cannot write folder: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run("tapdek-rip2png", c.args);
+    EXPECT_EQ(r.code, 1) << c.args[0];
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.png"));
+  // Nothing half-written is left beside the output.
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+  const Result usage = Run("tapdek-rip2png", {"in.rip"});
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_NE(usage.err.find("usage: tapdek-rip2png IN.rip OUT.png"), std::string::npos);
+}
+
+TEST_F(PictureProgramsTest, PreviewNeedsNoSettingsAndWritesTheKeyboard) {
+  const Result r = Run("tapdek", {"--preview=keyboard.png"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "tapdek: wrote keyboard.png: the keyboard of 79 keys, 640 x 350\n");
+  EXPECT_EQ(Slurp(dir_ / "keyboard.png"), render::EncodePng(render::RenderRip(KeyboardSceneStream()).image));
+
+  const Result none = Run("tapdek", {"--preview="});
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.err, "tapdek: --preview needs a file name: --preview=FILE.png\n");
+  const Result bad = Run("tapdek", {"--preview=no/such/k.png"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "tapdek: cannot write the preview no/such/k.png: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace tapdek
