@@ -1,6 +1,7 @@
 #include "comm/comm.h"
 
 namespace tapdek {
+
 bool FossilTakesSpeed(int32_t speed) {
   switch (speed) {
     case 300:

@@ -8,7 +8,7 @@
 #include "kit/connection/door_config.h"
 #include "kit/connection/drop_files.h"
 #include "kit/connection/node_config.h"
-#include "kit/connection/startup.h"
+#include "kit/connection/startup_internal.h"
 #include "kit/door_context.h"
 #include "kit/door_end.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "kit/door_context.h"
 
@@ -17,10 +16,6 @@ namespace tapdek {
 /// through DoorExit with exit code 2 and the failure in ctx.call.failure; a
 /// missing or short file throws FatalError naming it.
 void DoorInit(DoorContext& ctx, const std::string& node_file);
-
-/// The node number DoorInit takes from a command tail: the value of its
-/// first two characters after the blanks; 0 (local mode) for none.
-int NodeNumberFromTail(std::string_view tail);
 
 /// -1 when a regular file of that path exists (found as DOS found it), else 0.
 int FileExists(DoorContext& ctx, const std::string& path);
