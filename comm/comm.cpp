@@ -1,7 +1,6 @@
 #include "comm/comm.h"
 
 namespace tapdek {
-namespace {
 
 bool FossilTakesSpeed(int32_t speed) {
   switch (speed) {
@@ -17,6 +16,8 @@ bool FossilTakesSpeed(int32_t speed) {
       return false;
   }
 }
+
+namespace {
 
 int FlowMask(int flow) {
   switch (flow) {

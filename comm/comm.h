@@ -8,6 +8,10 @@
 
 namespace tapdek {
 
+/// The speeds a FOSSIL driver is set to (300 to 38400); CommOpen with
+/// use_fossil answers 0 for any other but 0, which leaves the speed alone.
+bool FossilTakesSpeed(int32_t speed);
+
 /// The seven communications operations through which all traffic with the
 /// caller passes, on the FOSSIL driver or, driverless, on the line directly.
 class Comm {

@@ -11,16 +11,11 @@
 #include "kit/termio/output.h"
 
 namespace tapdek {
-namespace {
-
-constexpr char kConfigFile[] = "TAPDEK.CFG";
-
-}  // namespace
 
 void TapdekRun(DoorContext& ctx) {
   ctx.s.DoorName = "TAPDEK v3.02";
   // The node file's path lives only until DoorInit has it.
-  DoorInit(ctx, ReadDoorConfig(ctx, {kConfigFile}));
+  DoorInit(ctx, ReadDoorConfig(ctx, {kTapdekConfigFile}));
   DetectGraphics(ctx);
   DoorColor(ctx, 13, 0, 0);
   if (ctx.s.RipCapable == 0) {

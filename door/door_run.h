@@ -4,6 +4,9 @@
 
 namespace tapdek {
 
+/// The door's configuration file, found in the folder it runs in.
+inline constexpr char kTapdekConfigFile[] = "TAPDEK.CFG";
+
 /// The door's main procedure: configuration, start-up, graphics detection,
 /// the keyboard scene or the plain path, and the end. Does not return: it
 /// ends by DoorEnd (or FatalError before the kit has started).

@@ -12,12 +12,16 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: tapdek NODE [--line=LINE] [--config=PATH]\n"
+    "       tapdek --check NODE [--line=LINE] [--config=PATH]\n"
     "  NODE           the node number (0 or none: local mode)\n"
     "  --line=LINE    the caller's line for every port: stdio, fd:N,\n"
     "                 telnet-fd:N, tcp:127.0.0.1:PORT or a device path\n"
     "                 (as the setting TAPDEK_LINE)\n"
     "  --config=PATH  the TAPDEK.CFG to read; the door runs in its folder\n"
     "                 (as the setting TAPDEK_CONFIG)\n"
+    "  --check        checks what a call on NODE would use, up to its line,\n"
+    "                 without sending a byte, and says what is wrong and how\n"
+    "                 to fix it; exit 0 when a call would start, else 1\n"
     "  --preview=FILE.png  writes the keyboard as a RIPscrip terminal draws it\n"
     "                 (needs no settings, files or line)\n"
     "  --version      prints the version\n"
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (std::strcmp(argv[i], "--check") == 0) return tapdek::RunSetupCheck(argc, argv, {tapdek::kTapdekConfigFile});
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("tapdek %s\n", tapdek::kVersion);
       return 0;

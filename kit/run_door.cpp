@@ -6,16 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/call_facts.h"
 #include "kit/call_log.h"
 #include "kit/connection/startup_internal.h"
+#include "kit/connection/setup_check.h"
 #include "kit/door_end.h"
 #include "platform/console.h"
 #include "platform/poll_waiter.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_line_opener.h"
 #include "platform/posix_log_file.h"
+#include "platform/posix_setup_probe.h"
 #include "platform/posix_shell.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -163,7 +166,7 @@ void LogEarlyFailure(const StartOptions& options, const std::string& failure, in
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
   if (!log_file) return;
   DoorState s;
-  s.NodeNumber = static_cast<int16_t>(NodeFromTail(options.tail));
+  s.NodeNumber = static_cast<int16_t>(NodeNumberFromTail(options.tail));
   CallFacts call;
   call.named_line = options.named_line;
   call.failure = failure;
@@ -200,6 +203,36 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   // After the terminal is back, so the report reads as an ordinary line.
   if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.c_str());
   return code;
+}
+
+int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_names) {
+  std::vector<char*> args;
+  bool dropped = false;
+  for (int i = 0; i < argc; ++i) {
+    if (!dropped && i > 0 && std::string_view(argv[i]) == "--check") {
+      dropped = true;
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  const StartOptions options = ParseArguments(static_cast<int>(args.size()), args.data());
+  SetupCheckInput input;
+  input.command_tail = options.tail;
+  input.named_line = options.named_line;
+  input.config_named = options.config;
+  input.config_setting = options.config_setting;
+  input.config_names = config_names;
+  input.console = Setting("TAPDEK_CONSOLE");
+  input.any_line_is_stdio = AnyLineIsStdio(options.named_line.line);
+  input.log = Setting("TAPDEK_LOG");
+  input.default_log = kDefaultLog;
+  EnterDoorFolder(options, input.config_file, input.folder_failure);
+  PosixFileSystem files;
+  PosixLineOpener lines;
+  PosixSetupProbe probe;
+  const SetupReport report = CheckSetup(input, files, lines, probe);
+  std::fputs(FormatSetupReport(report).c_str(), stdout);
+  return report.ready() ? 0 : 1;
 }
 
 }  // namespace tapdek

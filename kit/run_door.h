@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "kit/door_context.h"
 
@@ -20,5 +22,14 @@ namespace tapdek {
 /// the program's name), 128 + the signal when a termination signal ended the
 /// door. Every way out puts the terminal back and closes the caller's line.
 int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body);
+
+/// The setup check (`door --check N`): takes the command line and the
+/// settings as RunDoor does, with the first "--check" argument left out,
+/// checks everything a call would use up to its line (CheckSetup) without
+/// opening the console or the line, and prints the report on standard
+/// output. `config_names` are the configuration file's names, as the body
+/// gives them to ReadDoorConfig. Returns 0 when a call would start, 1 when
+/// it would not.
+int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_names);
 
 }  // namespace tapdek

@@ -132,4 +132,31 @@ std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& e
   return std::make_unique<FdLine>(fd, fd, /*owned=*/true);
 }
 
+bool CheckLoopbackAddress(const std::string& address, std::string& error) {
+  const std::string name = "tcp:" + address + ": ";
+  std::string host, port;
+  if (!SplitAddress(address, host, port)) {
+    error = name + "not an address of the form 127.0.0.1:PORT";
+    return false;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (rc != 0) {
+    error = name + gai_strerror(rc);
+    return false;
+  }
+  bool any_loopback = false;
+  for (const addrinfo* ai = found; ai && !any_loopback; ai = ai->ai_next) any_loopback = IsLoopback(ai->ai_addr);
+  freeaddrinfo(found);
+  if (!any_loopback) {
+    error = name + "only loopback addresses are accepted";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tapdek

@@ -11,4 +11,9 @@ namespace tapdek {
 /// accepted. `address` is "127.0.0.1:PORT" (or "[::1]:PORT", "localhost:PORT").
 std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& error);
 
+/// What OpenLoopbackTcp would say of `address` before it connects: false,
+/// with the same error, when it is not of the form or not a loopback
+/// address. Makes no connection.
+bool CheckLoopbackAddress(const std::string& address, std::string& error);
+
 }  // namespace tapdek

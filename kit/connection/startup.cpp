@@ -120,7 +120,7 @@ void SetLocalMode(DoorState& s) {
 
 }  // namespace
 
-int NodeFromTail(std::string_view tail) {
+int NodeNumberFromTail(std::string_view tail) {
   const size_t first = tail.find_first_not_of(' ');
   if (first == std::string_view::npos) return 0;
   const std::string head = UpperCase(tail.substr(first, 2));
@@ -130,7 +130,7 @@ int NodeFromTail(std::string_view tail) {
 void DoorInit(DoorContext& ctx, const std::string& node_file) {
   DoorState& s = ctx.s;
   BreakGuard(ctx, 1);
-  s.NodeNumber = static_cast<int16_t>(NodeFromTail(ctx.command_tail));
+  s.NodeNumber = static_cast<int16_t>(NodeNumberFromTail(ctx.command_tail));
   LocalLocate(ctx, 1, 1);
   if (s.NodeNumber != 0) {
     ReadCallerOnNode(ctx, node_file);
@@ -145,6 +145,7 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
   DoorClearScreen(ctx);
   DoorStatusLine(ctx, kStatusUser);
 }
+
 
 int FileExists(DoorContext& ctx, const std::string& path) { return ctx.files.FileExists(path) ? -1 : 0; }
 

@@ -12,8 +12,9 @@ namespace tapdek {
 /// Ctrl-Break ordinary keys, so there is nothing left to install.
 void BreakGuard(DoorContext& ctx, int restore);
 
-/// The node number the command tail names: its first two characters after
-/// any blanks, as a number (0 when none).
-int NodeFromTail(std::string_view tail);
+/// The node number DoorInit takes from a command tail: the value of its
+/// first two characters after the blanks; 0 (local mode) for none. The setup
+/// check takes it the same way.
+int NodeNumberFromTail(std::string_view tail);
 
 }  // namespace tapdek

@@ -1,0 +1,350 @@
+#include "kit/connection/setup_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/connection/node_config.h"
+#include "platform/fakes/fake_services.h"
+
+namespace tapdek {
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// clang-format off
+const std::string kDoorSys = Lines({
+    "COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "JOE USER", "Anytown, USA",
+    "555-555-1212", "555-555-1313", "SECRET", "50", "12", "12/20/26", "3600", "60", "GR", "24", "N",
+    "1,2,3,4,5,6,7", "1", "12/31/99", "7", "Z", "0", "0", "0", "99999", "01/01/80", "/bbs/data/",
+    "/bbs/data/", "Sam Sysop", "Joe", "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "20:15", "19:00",
+    "9999", "0", "0", "0", "None", "0", "0"});
+const std::string kDorinfo = Lines({
+    "MY BBS", "SAM", "SYSOP", "COM2", "38400 BAUD,N,8,1", "0", "JOE", "USER", "ANYTOWN, USA", "1",
+    "50", "60", "-1"});
+const std::string kTribbs = Lines({
+    "7", "Joe User", "SECRET", "50", "N", "Y", "60", "555-555-1212", "Anytown, USA", "01/01/80", "1", "1",
+    "38400", "38400", "Y", "Y", "My BBS", "Sam Sysop", "Joe"});
+// clang-format on
+
+std::string Door32(const std::string& comm_type, const std::string& handle) {
+  return Lines({comm_type, handle, "38400", "My BBS 3.20", "7", "Joe User", "Joe", "50", "60", "1", "1"});
+}
+
+std::string Record(const std::string& dir, const std::string& name, const std::string& fossil = "",
+                   const std::string& speed = "") {
+  namespace nr = node_record;
+  std::string r(nr::kSize, ' ');
+  r.replace(nr::kDirOffset, dir.size(), dir);
+  r.replace(nr::kNameOffset, name.size(), name);
+  r.replace(nr::kFossilOffset, fossil.size(), fossil);
+  r.replace(nr::kSpeedOffset, speed.size(), speed);
+  return r;
+}
+
+// Every look succeeds unless the test says otherwise; relative paths are
+// taken in /door.
+class FakeSetupProbe : public SetupProbe {
+ public:
+  bool ProbeLine(const std::string& line_name, std::string& found, std::string& error) override {
+    probed_lines.push_back(line_name);
+    auto it = line_errors.find(line_name);
+    if (it != line_errors.end()) {
+      error = it->second;
+      return false;
+    }
+    found = "looks fine";
+    return true;
+  }
+  bool ProbeConsole(const std::string& setting, bool, std::string& found, std::string& error) override {
+    if (!console_error.empty()) {
+      error = setting + ": " + console_error;
+      return false;
+    }
+    found = setting + ": a terminal";
+    return true;
+  }
+  bool ProbeAppend(const std::string& path, std::string& found, std::string& error) override {
+    appended = path;
+    if (!log_error.empty()) {
+      error = log_error;
+      return false;
+    }
+    found = "can be appended to";
+    return true;
+  }
+  std::string AbsolutePath(const std::string& path) override { return path[0] == '/' ? path : "/door/" + path; }
+  std::string FoundPath(const std::string& path) override { return AbsolutePath(path); }
+
+  std::map<std::string, std::string> line_errors;
+  std::string console_error, log_error;
+  std::vector<std::string> probed_lines;
+  std::string appended;
+};
+
+// Members are public so that a table's cases can break one piece each.
+class SetupCheckTest : public ::testing::Test {
+ public:
+  SetupCheckTest() {
+    input_.command_tail = "1";
+    input_.config_names = {"TAPDEK.CFG"};
+    input_.default_log = "TAPDEK.LOG";
+    input_.console = "/dev/pts/3";
+    files_.Put("TAPDEK.CFG", Lines({"My BBS", "Sam Sysop", "/bbs/NODES.CNF"}));
+    files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR.SYS"));
+    files_.Put("/bbs/node1/DOOR.SYS", kDoorSys);
+  }
+
+  SetupReport Check() { return CheckSetup(input_, files_, lines_, probe_); }
+
+  // The step of that name; fails the test when there is none.
+  static CheckStep Step(const SetupReport& report, const std::string& name) {
+    for (const CheckStep& step : report.steps)
+      if (step.name == name) return step;
+    ADD_FAILURE() << "no step " << name;
+    return {};
+  }
+
+  static std::vector<std::string> Names(const SetupReport& report) {
+    std::vector<std::string> names;
+    for (const CheckStep& step : report.steps) names.push_back(step.name);
+    return names;
+  }
+
+  SetupCheckInput input_;
+  FakeFileSystem files_;
+  FakeLineOpener lines_;
+  FakeSetupProbe probe_;
+};
+
+TEST_F(SetupCheckTest, GoodSetupPassesEveryStepAndLooksAtTheLineOnly) {
+  const SetupReport report = Check();
+  EXPECT_TRUE(report.ready());
+  EXPECT_EQ(report.node, 1);
+  EXPECT_EQ(Names(report),
+            (std::vector<std::string>{"configuration", "node record", "drop file", "line", "port", "console", "log"}));
+  for (const CheckStep& step : report.steps) EXPECT_EQ(step.result, CheckResult::kOk) << step.name << step.text;
+  EXPECT_EQ(Step(report, "configuration").text,
+            "/door/TAPDEK.CFG: BBS \"My BBS\", sysop \"Sam Sysop\", node file /bbs/NODES.CNF");
+  EXPECT_EQ(Step(report, "node record").text,
+            "/bbs/NODES.CNF: record 1: drop file \"DOOR.SYS\" in \"/bbs/node1\", FOSSIL no, speed 0");
+  EXPECT_EQ(Step(report, "drop file").text,
+            "/bbs/node1/DOOR.SYS, read as DOOR.SYS: caller \"JOE USER\", security level 50, 60 minutes, ANSI yes");
+  EXPECT_EQ(Step(report, "line").text, "COM1 (COM1 in /bbs/node1/DOOR.SYS, by TAPDEK_COM1): looks fine");
+  EXPECT_EQ(Step(report, "log").text, "/door/TAPDEK.LOG: can be appended to");
+  EXPECT_EQ(probe_.probed_lines, std::vector<std::string>{"COM1"});
+  EXPECT_TRUE(lines_.opened.empty());  // looked at, never opened
+}
+
+TEST_F(SetupCheckTest, SaysWhichReaderTheDropFileNameChooses) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reader;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"door32.sys", Door32("1", "5"), "DOOR32.SYS", "fd:5"},
+      {"DOOR.SYS", kDoorSys, "DOOR.SYS", "COM1"},
+      {"DORINFO1.DEF", kDorinfo, "DORINFO", "COM2"},
+      {"TRIBBS.SYS", kTribbs, "TRIBBS.SYS", "COM1"},
+  };
+  for (const Case& c : cases) {
+    files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", c.name));
+    files_.Put(std::string("/bbs/node1/") + c.name, c.bytes);
+    probe_.probed_lines.clear();
+    const SetupReport report = Check();
+    EXPECT_TRUE(report.ready()) << c.name;
+    EXPECT_NE(Step(report, "drop file").text.find(std::string(", read as ") + c.reader + ":"), std::string::npos)
+        << Step(report, "drop file").text;
+    EXPECT_EQ(probe_.probed_lines, std::vector<std::string>{c.line}) << c.name;
+  }
+}
+
+TEST_F(SetupCheckTest, EachBrokenPieceIsNamedWithItsFix) {
+  struct Case {
+    const char* what;
+    std::function<void(SetupCheckTest&)> breaks;
+    const char* step;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"no configuration file", [](SetupCheckTest& t) { t.files_ = FakeFileSystem(); }, "configuration",
+       {"/door/TAPDEK.CFG: File not found;", "three lines", "--config=PATH or TAPDEK_CONFIG"}},
+      {"configuration named but missing",
+       [](SetupCheckTest& t) {
+         t.input_.config_named = "/etc/tapdek/door.cfg";
+         t.input_.config_setting = "--config";
+         t.input_.config_file = "door.cfg";
+       },
+       "configuration", {"/door/door.cfg: File not found;", "correct --config=/etc/tapdek/door.cfg"}},
+      {"short configuration", [](SetupCheckTest& t) { t.files_.Put("TAPDEK.CFG", Lines({"My BBS"})); },
+       "configuration", {"/door/TAPDEK.CFG: Input past end of file;"}},
+      {"blank node file line",
+       [](SetupCheckTest& t) { t.files_.Put("TAPDEK.CFG", Lines({"My BBS", "Sam", ""})); }, "configuration",
+       {"/door/TAPDEK.CFG: line 3 is blank"}},
+      {"folder not there",
+       [](SetupCheckTest& t) { t.input_.folder_failure = "--config=/x/T.CFG: folder /x: No such file or directory"; },
+       "configuration", {"--config=/x/T.CFG: folder /x: No such file or directory;"}},
+      {"no node file", [](SetupCheckTest& t) { t.files_.Put("TAPDEK.CFG", Lines({"B", "S", "NODES.CNF"})); },
+       "node record",
+       {"/door/NODES.CNF: File not found;", "tapdek-node /door/NODES.CNF set 1", "line 3 of /door/TAPDEK.CFG"}},
+      {"no record for the node", [](SetupCheckTest& t) { t.input_.command_tail = "3"; }, "node record",
+       {"/bbs/NODES.CNF: no record for node 3 (the file holds 1 whole record of 104 bytes)",
+        "tapdek-node /bbs/NODES.CNF set 3"}},
+      {"unknown drop-file name",
+       [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "CALLINFO.BBS")); },
+       "drop file", {"/bbs/NODES.CNF: the drop-file name of node 1, \"CALLINFO.BBS\", is not one the door reads",
+                     "bytes 81-92 of record 1"}},
+      {"blank drop-file name", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "")); },
+       "drop file", {"the drop-file name of node 1 is blank;"}},
+      {"no drop file", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node2", "DOOR.SYS")); },
+       "drop file", {"/bbs/node2/DOOR.SYS (read as DOOR.SYS): File not found;", "bytes 1-80"}},
+      {"short drop file", [](SetupCheckTest& t) { t.files_.Put("/bbs/node1/DOOR.SYS", Lines({"COM1:", "38400"})); },
+       "drop file", {"/bbs/node1/DOOR.SYS (read as DOOR.SYS): Input past end of file;", "shorter than a DOOR.SYS"}},
+      {"DOOR32 handle no descriptor",
+       [](SetupCheckTest& t) {
+         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32("2", "-1"));
+       },
+       "line", {"/bbs/node1/DOOR32.SYS: comm handle -1 is not an open descriptor;", "--line=LINE or TAPDEK_LINE"}},
+      {"DOOR32 comm type unknown",
+       [](SetupCheckTest& t) {
+         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32("7", "5"));
+       },
+       "line", {"unknown comm type 7;", "must be 0, 1 or 2"}},
+      {"DOOR32 handle not open",
+       [](SetupCheckTest& t) {
+         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32("2", "5"));
+         t.probe_.line_errors["telnet-fd:5"] = "descriptor 5 is not open (Bad file descriptor)";
+       },
+       "line",
+       {"telnet-fd:5 (DOOR32.SYS handle in /bbs/node1/DOOR32.SYS): descriptor 5 is not open",
+        "connection on descriptor 5", "--line=LINE or TAPDEK_LINE"}},
+      {"named line does not open",
+       [](SetupCheckTest& t) {
+         t.input_.named_line = {"fd:9", "TAPDEK_LINE"};
+         t.probe_.line_errors["fd:9"] = "descriptor 9 is not open (Bad file descriptor)";
+       },
+       "line", {"fd:9 (TAPDEK_LINE): descriptor 9 is not open", "correct TAPDEK_LINE"}},
+      {"COM line does not open",
+       [](SetupCheckTest& t) { t.probe_.line_errors["COM1"] = "No such file or directory"; }, "line",
+       {"COM1 (COM1 in /bbs/node1/DOOR.SYS, by TAPDEK_COM1): No such file or directory;",
+        "set TAPDEK_COM1 to the caller's line (unset, COM1 is /dev/ttyS0)"}},
+      {"FOSSIL speed",
+       [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR.SYS", "Y", "57600")); },
+       "port", {"/bbs/NODES.CNF: port speed 57600 of record 1 is not one a FOSSIL driver takes", "bytes 99-104"}},
+      {"console not a terminal", [](SetupCheckTest& t) { t.probe_.console_error = "not a terminal"; }, "console",
+       {"TAPDEK_CONSOLE=/dev/pts/3: not a terminal;", "or none"}},
+      {"log not writable",
+       [](SetupCheckTest& t) {
+         t.input_.log = "/var/log/tapdek.log";
+         t.probe_.log_error = "Permission denied";
+       },
+       "log", {"/var/log/tapdek.log (TAPDEK_LOG): Permission denied;", "TAPDEK_LOG"}},
+      {"negative node", [](SetupCheckTest& t) { t.input_.command_tail = "-1"; }, "node",
+       {"node -1 on the command line is not a valid node number"}},
+  };
+  for (const Case& c : cases) {
+    const SetupCheckInput saved_input = input_;
+    const FakeFileSystem saved_files = files_;
+    c.breaks(*this);
+    const SetupReport report = Check();
+    EXPECT_FALSE(report.ready()) << c.what;
+    size_t failed = 0;
+    for (const CheckStep& step : report.steps) failed += step.result == CheckResult::kFail;
+    EXPECT_EQ(failed, 1u) << c.what << "\n" << FormatSetupReport(report);
+    const CheckStep step = Step(report, c.step);
+    EXPECT_EQ(step.result, CheckResult::kFail) << c.what << ": " << step.text;
+    for (const std::string& said : c.says)
+      EXPECT_NE(step.text.find(said), std::string::npos) << c.what << ": " << step.text << "\nlacks: " << said;
+    input_ = saved_input;
+    files_ = saved_files;
+    probe_ = FakeSetupProbe();
+  }
+}
+
+TEST_F(SetupCheckTest, StepsThatNeedAFailedOneAreSkippedAndTheRestStillChecked) {
+  files_.Put("TAPDEK.CFG", Lines({"B", "S", "/nowhere/NODES.CNF"}));
+  const SetupReport report = Check();
+  EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "node record", "drop file", "line", "console",
+                                                      "log"}));
+  EXPECT_EQ(Step(report, "node record").result, CheckResult::kFail);
+  EXPECT_EQ(Step(report, "drop file").result, CheckResult::kSkipped);
+  EXPECT_EQ(Step(report, "line").result, CheckResult::kSkipped);
+  EXPECT_EQ(Step(report, "console").result, CheckResult::kOk);
+  EXPECT_EQ(Step(report, "log").result, CheckResult::kOk);
+  EXPECT_TRUE(probe_.probed_lines.empty());
+}
+
+TEST_F(SetupCheckTest, LocalModeReadsOnlyTheConfigurationAndUsesNoLine) {
+  input_.named_line = {"fd:3", "--line"};  // local mode ignores it, as a call does
+  for (const char* tail : {"0", "", "x"}) {
+    input_.command_tail = tail;
+    files_.reads = 0;
+    const SetupReport report = Check();
+    EXPECT_TRUE(report.ready()) << tail;
+    EXPECT_EQ(report.node, 0);
+    EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "local mode", "console", "log"}));
+    EXPECT_EQ(files_.reads, 1) << tail;
+    EXPECT_TRUE(probe_.probed_lines.empty());
+  }
+}
+
+TEST_F(SetupCheckTest, NamedLineWinsAndTheDoor32HandleIsNotChecked) {
+  files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
+  files_.Put("/bbs/node1/DOOR32.SYS", Door32("2", "-1"));
+  input_.named_line = {"tcp:127.0.0.1:2323", "--line"};
+  const SetupReport report = Check();
+  EXPECT_TRUE(report.ready()) << FormatSetupReport(report);
+  EXPECT_EQ(Step(report, "line").text, "tcp:127.0.0.1:2323 (--line): looks fine");
+  EXPECT_EQ(probe_.probed_lines, std::vector<std::string>{"tcp:127.0.0.1:2323"});
+}
+
+TEST_F(SetupCheckTest, NodeNumberIsTakenAsACallTakesIt) {
+  input_.command_tail = "123";  // a call reads two characters: node 12
+  const SetupReport report = Check();
+  EXPECT_EQ(report.node, 12);
+  EXPECT_NE(Step(report, "node record").text.find("no record for node 12"), std::string::npos);
+}
+
+TEST_F(SetupCheckTest, LogSettingsAndALocalCaller) {
+  files_.Put("/bbs/node1/DOOR.SYS", "COM0:" + kDoorSys.substr(5));
+  input_.log = "none";
+  const SetupReport report = Check();
+  EXPECT_TRUE(report.ready());
+  EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "node record", "drop file", "line", "console",
+                                                      "log"}));  // no port for a local caller
+  EXPECT_EQ(Step(report, "line").text.rfind("none: the drop file calls the caller local", 0), 0u);
+  EXPECT_EQ(Step(report, "log").text, "TAPDEK_LOG=none: no call log");
+  EXPECT_EQ(probe_.appended, "");
+}
+
+TEST(SetupReportTest, FormatsOneLinePerStepAndTheVerdict) {
+  SetupReport report;
+  report.node = 2;
+  report.steps = {{"configuration", CheckResult::kOk, "fine"},
+                  {"node record", CheckResult::kFail, "broken"},
+                  {"drop file", CheckResult::kSkipped, "not checked"}};
+  EXPECT_EQ(FormatSetupReport(report),
+            "Checking node 2 as a call would start it; nothing is sent or read on the line.\n"
+            "ok    configuration  fine\n"
+            "FAIL  node record    broken\n"
+            "skip  drop file      not checked\n"
+            "Not ready: 1 step marked FAIL.\n");
+  report.steps.resize(1);
+  EXPECT_EQ(FormatSetupReport(report).substr(FormatSetupReport(report).find("fine\n") + 5),
+            "Ready: a call on node 2 would start.\n");
+}
+
+}  // namespace
+}  // namespace tapdek
