@@ -12,6 +12,7 @@
 
 #include "platform/posix_file_system.h"
 #include "platform/tcp_line.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -35,17 +36,8 @@ std::string Kind(int fd) {
   return "a file of another kind";
 }
 
-// The same rule as the line opener's: plain decimal digits, no sign.
-bool ParseFd(std::string_view text, int& fd) {
-  if (text.empty() || text.size() > 9) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  fd = value;
-  return true;
-}
+// The line opener's rule: plain decimal digits, no sign.
+bool ParseFd(std::string_view text, int& fd) { return ParseDigits(text, 9, fd); }
 
 std::string CurrentFolder() {
   char buf[4096];

@@ -118,6 +118,14 @@ void ReadTribbs(DoorContext& ctx, const std::string& dir) {
   s.StopBits = 1;
 }
 
+DropReader DropReaderFor(std::string_view name) {
+  if (name.starts_with("DOOR32")) return DropReader::kDoor32;
+  if (name.starts_with("DOOR")) return DropReader::kDoorSys;
+  if (name.starts_with("DORI")) return DropReader::kDorinfo;
+  if (name.starts_with("TRIB")) return DropReader::kTribbs;
+  return DropReader::kNone;
+}
+
 DropFileLine ReadDoor32(DoorContext& ctx, const std::string& dir) {
   std::string path;
   TextReader in = OpenDropFile(ctx, dir, path);

@@ -45,17 +45,6 @@ class NullShell : public Shell {
   bool RunInteractive() override { return false; }
 };
 
-// Which reader DoorInit hands a drop file to, by its upper-cased name.
-enum class DropReader { kDoor32, kDoorSys, kDorinfo, kTribbs, kNone };
-
-DropReader ReaderFor(std::string_view name) {
-  if (name.starts_with("DOOR32")) return DropReader::kDoor32;
-  if (name.starts_with("DOOR")) return DropReader::kDoorSys;
-  if (name.starts_with("DORI")) return DropReader::kDorinfo;
-  if (name.starts_with("TRIB")) return DropReader::kTribbs;
-  return DropReader::kNone;
-}
-
 const char* ReaderName(DropReader reader) {
   switch (reader) {
     case DropReader::kDoor32: return "DOOR32.SYS";
@@ -203,7 +192,7 @@ class Checker {
     s.DropFileName = record.DropFileName;
     ctx_.call.drop_dir = record.dir_as_written;
     ctx_.call.drop_name = record.name_as_written;
-    const DropReader reader = ReaderFor(record.DropFileName);
+    const DropReader reader = DropReaderFor(record.DropFileName);
     const std::string name_field = Bytes(nr::kNameOffset, nr::kNameWidth) + " of record " + number;
     if (reader == DropReader::kNone) {
       Fail("drop file", node_path_ + ": the drop-file name of node " + number +

@@ -33,8 +33,6 @@ namespace {
   DoorExit(ctx, 0);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
@@ -63,22 +61,27 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
 // Reads the drop file the record names; what it says of the line.
 DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const std::string& dir) {
   DoorState& s = ctx.s;
-  const std::string_view name = s.DropFileName;
-  if (StartsWith(name, "DOOR32")) return ReadDoor32(ctx, dir);
-  if (StartsWith(name, "DOOR")) {
-    ReadDoorSys(ctx, dir);
-  } else if (StartsWith(name, "DORI")) {
-    ReadDorinfo(ctx, dir);
-  } else if (StartsWith(name, "TRIB")) {
-    ReadTribbs(ctx, dir);
-  } else {
-    const std::string node = std::to_string(s.NodeNumber);
-    StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
-                   node_file + ": the drop-file name of node " + node +
-                       (ctx.call.drop_name.empty() ? " is blank"
-                                                   : ", \"" + ctx.call.drop_name +
-                                                         "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-                                                         "DORINFO*.DEF or TRIBBS.SYS)"));
+  switch (DropReaderFor(s.DropFileName)) {
+    case DropReader::kDoor32:
+      return ReadDoor32(ctx, dir);
+    case DropReader::kDoorSys:
+      ReadDoorSys(ctx, dir);
+      break;
+    case DropReader::kDorinfo:
+      ReadDorinfo(ctx, dir);
+      break;
+    case DropReader::kTribbs:
+      ReadTribbs(ctx, dir);
+      break;
+    case DropReader::kNone: {
+      const std::string node = std::to_string(s.NodeNumber);
+      StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+                     node_file + ": the drop-file name of node " + node +
+                         (ctx.call.drop_name.empty() ? " is blank"
+                                                     : ", \"" + ctx.call.drop_name +
+                                                           "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
+                                                           "DORINFO*.DEF or TRIBBS.SYS)"));
+    }
   }
   DropFileLine line;
   line.file = dir + "/" + ctx.call.drop_name;
