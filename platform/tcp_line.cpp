@@ -142,66 +142,47 @@ int Connect(const Address& address) {
   return fd;
 }
 
-}  // namespace
-
-std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& error) {
+// The loopback addresses a tcp: line names; empty, with the reason in
+// `error`, when it names none.
+std::vector<Address> LoopbackAddresses(const std::string& address, std::string& error) {
   const std::string name = "tcp:" + address + ": ";
   std::string host, port;
   if (!SplitAddress(address, host, port)) {
     error = name + "not an address of the form 127.0.0.1:PORT";
-    return nullptr;
+    return {};
   }
-  const std::vector<Address> found = Resolve(host, static_cast<uint16_t>(std::stoi(port)));
+  std::vector<Address> found = Resolve(host, static_cast<uint16_t>(std::stoi(port)));
   if (found.empty()) {
     error = name + "a name other than localhost is not looked up: give 127.0.0.1, [::1] or localhost";
-    return nullptr;
+    return {};
   }
+  std::erase_if(found, [](const Address& a) { return !IsLoopback(a.get()); });
+  if (found.empty()) error = name + "only loopback addresses are accepted";
+  return found;
+}
+
+}  // namespace
+
+
+std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& error) {
+  const std::vector<Address> found = LoopbackAddresses(address, error);
+  if (found.empty()) return nullptr;
   int fd = -1;
   int last_errno = 0;
-  bool any_loopback = false;
-  for (const Address& address : found) {
-    if (!IsLoopback(address.get())) continue;
-    any_loopback = true;
-    fd = Connect(address);
+  for (const Address& a : found) {
+    fd = Connect(a);
     if (fd >= 0) break;
     last_errno = errno;
   }
-  if (!any_loopback) {
-    error = name + "only loopback addresses are accepted";
-    return nullptr;
-  }
   if (fd < 0) {
-    error = name + std::strerror(last_errno);
+    error = "tcp:" + address + ": " + std::strerror(last_errno);
     return nullptr;
   }
   return std::make_unique<FdLine>(fd, fd, /*owned=*/true);
 }
 
 bool CheckLoopbackAddress(const std::string& address, std::string& error) {
-  const std::string name = "tcp:" + address + ": ";
-  std::string host, port;
-  if (!SplitAddress(address, host, port)) {
-    error = name + "not an address of the form 127.0.0.1:PORT";
-    return false;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  if (rc != 0) {
-    error = name + gai_strerror(rc);
-    return false;
-  }
-  bool any_loopback = false;
-  for (const addrinfo* ai = found; ai && !any_loopback; ai = ai->ai_next) any_loopback = IsLoopback(ai->ai_addr);
-  freeaddrinfo(found);
-  if (!any_loopback) {
-    error = name + "only loopback addresses are accepted";
-    return false;
-  }
-  return true;
+  return !LoopbackAddresses(address, error).empty();
 }
 
 }  // namespace tapdek
