@@ -3,13 +3,14 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform/fd_line.h"
 
@@ -54,11 +55,60 @@ bool SplitAddress(const std::string& address, std::string& host, std::string& po
   return std::stoi(port) >= 1 && std::stoi(port) <= 65535;
 }
 
+struct Address {
+  sockaddr_storage storage{};
+  socklen_t size = 0;
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+Address Ipv4(const in_addr& ip, uint16_t port) {
+  Address a;
+  auto* in = reinterpret_cast<sockaddr_in*>(&a.storage);
+  in->sin_family = AF_INET;
+  in->sin_addr = ip;
+  in->sin_port = htons(port);
+  a.size = sizeof *in;
+  return a;
+}
+
+Address Ipv6(const in6_addr& ip, uint16_t port) {
+  Address a;
+  auto* in6 = reinterpret_cast<sockaddr_in6*>(&a.storage);
+  in6->sin6_family = AF_INET6;
+  in6->sin6_addr = ip;
+  in6->sin6_port = htons(port);
+  a.size = sizeof *in6;
+  return a;
+}
+
+// localhost and the names under it are loopback by definition (RFC 6761).
+bool IsLocalhostName(std::string host) {
+  for (char& c : host)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string_view name = host;
+  if (name.ends_with('.')) name.remove_suffix(1);
+  return name == "localhost" || name.ends_with(".localhost");
+}
+
+// The addresses HOST stands for, without the resolver: only loopback is
+// accepted, and every loopback form is a literal or localhost. The resolver
+// would also need the name-service libraries at run time, which a door
+// linked whole does not load. Empty when HOST is some other name.
+std::vector<Address> Resolve(const std::string& host, uint16_t port) {
+  in_addr ip4{};
+  if (inet_pton(AF_INET, host.c_str(), &ip4) == 1) return {Ipv4(ip4, port)};
+  in6_addr ip6{};
+  if (inet_pton(AF_INET6, host.c_str(), &ip6) == 1) return {Ipv6(ip6, port)};
+  if (!IsLocalhostName(host)) return {};
+  ip4.s_addr = htonl(INADDR_LOOPBACK);
+  return {Ipv4(ip4, port), Ipv6(in6addr_loopback, port)};
+}
+
 // Connects without blocking longer than kConnectTimeoutMs; -1 with errno set.
-int Connect(const addrinfo& ai) {
-  const int fd = socket(ai.ai_family, ai.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai.ai_protocol);
+int Connect(const Address& address) {
+  const int fd = socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (connect(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
+  if (connect(fd, address.get(), address.size) != 0) {
     if (errno != EINPROGRESS) {
       const int saved = errno;
       close(fd);
@@ -92,71 +142,47 @@ int Connect(const addrinfo& ai) {
   return fd;
 }
 
-}  // namespace
-
-std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& error) {
+// The loopback addresses a tcp: line names; empty, with the reason in
+// `error`, when it names none.
+std::vector<Address> LoopbackAddresses(const std::string& address, std::string& error) {
   const std::string name = "tcp:" + address + ": ";
   std::string host, port;
   if (!SplitAddress(address, host, port)) {
     error = name + "not an address of the form 127.0.0.1:PORT";
-    return nullptr;
+    return {};
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  if (rc != 0) {
-    error = name + gai_strerror(rc);
-    return nullptr;
+  std::vector<Address> found = Resolve(host, static_cast<uint16_t>(std::stoi(port)));
+  if (found.empty()) {
+    error = name + "a name other than localhost is not looked up: give 127.0.0.1, [::1] or localhost";
+    return {};
   }
+  std::erase_if(found, [](const Address& a) { return !IsLoopback(a.get()); });
+  if (found.empty()) error = name + "only loopback addresses are accepted";
+  return found;
+}
+
+}  // namespace
+
+
+std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& error) {
+  const std::vector<Address> found = LoopbackAddresses(address, error);
+  if (found.empty()) return nullptr;
   int fd = -1;
   int last_errno = 0;
-  bool any_loopback = false;
-  for (const addrinfo* ai = found; ai && fd < 0; ai = ai->ai_next) {
-    if (!IsLoopback(ai->ai_addr)) continue;
-    any_loopback = true;
-    fd = Connect(*ai);
-    if (fd < 0) last_errno = errno;
-  }
-  freeaddrinfo(found);
-  if (!any_loopback) {
-    error = name + "only loopback addresses are accepted";
-    return nullptr;
+  for (const Address& a : found) {
+    fd = Connect(a);
+    if (fd >= 0) break;
+    last_errno = errno;
   }
   if (fd < 0) {
-    error = name + std::strerror(last_errno);
+    error = "tcp:" + address + ": " + std::strerror(last_errno);
     return nullptr;
   }
   return std::make_unique<FdLine>(fd, fd, /*owned=*/true);
 }
 
 bool CheckLoopbackAddress(const std::string& address, std::string& error) {
-  const std::string name = "tcp:" + address + ": ";
-  std::string host, port;
-  if (!SplitAddress(address, host, port)) {
-    error = name + "not an address of the form 127.0.0.1:PORT";
-    return false;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  if (rc != 0) {
-    error = name + gai_strerror(rc);
-    return false;
-  }
-  bool any_loopback = false;
-  for (const addrinfo* ai = found; ai && !any_loopback; ai = ai->ai_next) any_loopback = IsLoopback(ai->ai_addr);
-  freeaddrinfo(found);
-  if (!any_loopback) {
-    error = name + "only loopback addresses are accepted";
-    return false;
-  }
-  return true;
+  return !LoopbackAddresses(address, error).empty();
 }
 
 }  // namespace tapdek

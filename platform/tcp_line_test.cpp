@@ -47,17 +47,14 @@ TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {
     int family;
     const char* host;
   };
-  for (const Case c : {Case{AF_INET, "127.0.0.1"}, Case{AF_INET6, "[::1]"}, Case{AF_INET, "localhost"}}) {
+  for (const Case c : {Case{AF_INET, "127.0.0.1"}, Case{AF_INET6, "[::1]"}, Case{AF_INET, "localhost"},
+                       Case{AF_INET, "LocalHost."}, Case{AF_INET6, "localhost"}}) {
     int port = 0;
     const int listener = Listen(c.family, port);
     if (listener < 0) continue;
     const std::string address = std::string(c.host) + ":" + std::to_string(port);
     std::string error;
     auto line = OpenLoopbackTcp(address, error);
-    if (!line && c.family == AF_INET && std::string(c.host) == "localhost") {
-      close(listener);
-      continue;  // a host whose localhost is ::1 only
-    }
     ASSERT_NE(line, nullptr) << address << ": " << error;
     const int bbs = accept(listener, nullptr, nullptr);
     ASSERT_GE(bbs, 0);
@@ -95,6 +92,10 @@ TEST(LoopbackTcpTest, RefusesWhatIsNotALoopbackListener) {
       {"127.0.0.1:http", "tcp:127.0.0.1:http: not an address of the form 127.0.0.1:PORT"},
       {"127.0.0.1:70000", "tcp:127.0.0.1:70000: not an address of the form 127.0.0.1:PORT"},
       {"::1:2000", "tcp:::1:2000: not an address of the form 127.0.0.1:PORT"},
+      {"bbs.example:2000",
+       "tcp:bbs.example:2000: a name other than localhost is not looked up: give 127.0.0.1, [::1] or localhost"},
+      {"localhost.example:2000", "tcp:localhost.example:2000: a name other than localhost is not looked up: give "
+                                 "127.0.0.1, [::1] or localhost"},
       {gone, "tcp:" + gone + ": Connection refused"},
   };
   for (const Case& c : cases) {

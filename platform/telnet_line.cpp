@@ -112,6 +112,13 @@ class TelnetLine : public Line {
         // libtelnet cannot go on with this stream.
         self->failed_ = true;
         break;
+      case TELNET_EV_COMPRESS:
+        // libtelnet inflates a stream the caller starts compressing even
+        // though the door never offered that: a peer that does is no caller
+        // to trust (its input could cost a thousand times its bytes), and
+        // the call ends as on a broken stream.
+        if (event->compress.state) self->failed_ = true;
+        break;
       default:
         // Commands, option changes, subnegotiations and warnings are the
         // protocol's business, not the caller's input.
@@ -122,6 +129,7 @@ class TelnetLine : public Line {
   // Clients end a line with CR NUL or CR LF (as the protocol asks outside
   // binary mode, and many do inside it too); the kit expects the CR alone.
   void Received(const char* data, size_t size) {
+    if (failed_) return;
     for (size_t i = 0; i < size; ++i) {
       const char c = data[i];
       if (after_cr_ && (c == '\0' || c == '\n')) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <utility>
@@ -139,6 +140,23 @@ TEST_F(TelnetLineTest, CallerClosingIsLostCarrier) {
   line_->Close();
   line_->Close();
   EXPECT_EQ(line_->ReadByte(), -1);
+}
+
+// The door never offers compression; a caller that starts it anyway ends
+// the call, and nothing it sent compressed reaches the kit.
+TEST_F(TelnetLineTest, CompressionTheDoorNeverOfferedEndsTheCall) {
+  constexpr char kCompress2 = 86;
+  const std::string plain = "hello from zlib";
+  std::string packed(compressBound(plain.size()), '\0');
+  uLongf packed_size = packed.size();
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                     reinterpret_cast<const Bytef*>(plain.data()), plain.size()),
+            Z_OK);
+  packed.resize(packed_size);
+  CallerSends("ab" + std::string{IAC, SB, kCompress2, IAC, SE} + packed);
+  EXPECT_EQ(KitReads(), "ab");
+  EXPECT_FALSE(line_->CarrierDetect());
+  EXPECT_FALSE(line_->Send("more"));
 }
 
 TEST_F(TelnetLineTest, PurgeDropsDecodedInput) {

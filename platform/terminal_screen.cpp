@@ -42,7 +42,18 @@ struct TerminalScreen::Impl {
   }
   ~Impl() { vterm_free(vt); }
 
-  void Model(std::string_view bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  // The model takes its input in runs, not a glyph at a time (a call's scene
+  // is some 2000 glyphs): what is held is handed to it before it is read and
+  // at the end of every write.
+  void Model(std::string_view bytes) {
+    held.append(bytes);
+    column = -1;
+  }
+  void Settle() {
+    if (held.empty()) return;
+    vterm_input_write(vt, held.data(), held.size());
+    held.clear();
+  }
 
   // Same bytes to the terminal and the model.
   void Both(std::string_view bytes) {
@@ -50,10 +61,17 @@ struct TerminalScreen::Impl {
     Model(bytes);
   }
 
-  int Column() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(state, &pos);
-    return pos.col;
+  // After a glyph `column` is only a bound: every CP437 glyph takes one cell,
+  // and a margin can only bring the cursor back. Near the last column, or
+  // after anything but a glyph, the model is asked.
+  int Column() {
+    if (column < 0 || column >= kCols - 1) {
+      Settle();
+      VTermPos pos;
+      vterm_state_get_cursorpos(state, &pos);
+      column = pos.col;
+    }
+    return column;
   }
 
   void Glyph(unsigned char b) {
@@ -61,9 +79,11 @@ struct TerminalScreen::Impl {
     // the bottom); terminals defer the wrap to the next character and may be
     // wider than 80. An explicit CR LF makes the terminal, the model and the
     // cursor the door reads back agree with DOS.
-    const bool last_column = Column() == kCols - 1;
+    const int at = Column();
+    const bool last_column = at == kCols - 1;
     const std::string_view utf8 = Cp437ToUtf8(b);
-    Model(utf8);
+    held.append(utf8);
+    column = at + 1;
     if (fd < 0) {
       // nothing to translate for
     } else if (charset == Charset::kUtf8) {
@@ -166,6 +186,8 @@ struct TerminalScreen::Impl {
   VTerm* vt;
   VTermScreen* screen = nullptr;
   VTermState* state;
+  std::string held;  // for the model, not yet handed to it
+  int column = -1;   // the model's cursor column, or a bound on it; -1 unknown
   enum { kText, kEsc, kCsi } parse = kText;
   std::string seq;
   std::string out;
@@ -178,15 +200,18 @@ TerminalScreen::~TerminalScreen() = default;
 
 void TerminalScreen::Write(std::string_view bytes) {
   for (char c : bytes) impl_->Feed(static_cast<unsigned char>(c));
+  impl_->Settle();
   impl_->Flush();
 }
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   for (char c : bytes) impl_->Glyph(static_cast<unsigned char>(c));
+  impl_->Settle();
   impl_->Flush();
 }
 
 void TerminalScreen::ResetAttributes() {
+  impl_->Settle();
   VTermValue v{};
   bool plain = true;
   for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
@@ -203,6 +228,7 @@ void TerminalScreen::ResetAttributes() {
 }
 
 void TerminalScreen::CursorPosition(int& row, int& col) {
+  impl_->Settle();
   VTermPos pos;
   vterm_state_get_cursorpos(impl_->state, &pos);
   row = pos.row + 1;
@@ -210,6 +236,7 @@ void TerminalScreen::CursorPosition(int& row, int& col) {
 }
 
 unsigned char TerminalScreen::CellAt(int row, int col) const {
+  impl_->Settle();
   if (impl_->screen == nullptr || row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, col - 1}, &cell)) return ' ';

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 namespace tapdek {
 namespace {
@@ -173,6 +174,34 @@ TEST_F(TerminalScreenTest, HeadlessCursorMovesAsWithTheWholeModel) {
   full.WriteGlyphs(std::string(100, '\x1b'));
   EXPECT_EQ(Cursor(headless), Cursor(full));
   Sent();
+}
+
+// The model takes the glyphs in runs and the screen keeps only a bound on the
+// column between them: a model fed the terminal's bytes one at a time must
+// end where the screen says, margins and wraps included.
+TEST_F(TerminalScreenTest, CursorMatchesAModelFedByteByByte) {
+  for (int b = 0; b < 256; ++b) {
+    TerminalScreen one(-1, TerminalScreen::Charset::kUtf8);
+    one.WriteGlyphs(std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(Cursor(one), std::make_pair(1, 2)) << "every glyph one cell wide: " << b;
+  }
+  TerminalScreen s = Make();
+  const std::string writes[] = {
+      std::string(150, '\xdb'),  "\x1b[10;70H",        "abcdefghijklmnop", "\x1b[?69h\x1b[5;30s\x1b[3;10H",
+      std::string(90, 'q'),       "\x1b[20;1H\x01\x02", std::string(500, 'w'),
+  };
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermState* state = vterm_obtain_state(vt);
+  vterm_state_reset(state, 1);
+  for (const std::string& w : writes) {
+    s.Write(w);
+    for (char c : Sent()) vterm_input_write(vt, &c, 1);
+    VTermPos pos;
+    vterm_state_get_cursorpos(state, &pos);
+    EXPECT_EQ(Cursor(s), std::make_pair(pos.row + 1, pos.col + 1)) << testing::PrintToString(w);
+  }
+  vterm_free(vt);
 }
 
 // The sysop's terminal stops reading (Scroll Lock, a dead session) with its

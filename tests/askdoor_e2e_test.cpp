@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -137,6 +138,9 @@ struct HangUpCase {
   bool by_signal;
   const char* waiting_at;
 };
+
+// Shown by name in test lists and failures, not as bytes.
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
 
 class AskDoorHangUpTest : public AskDoorE2eTest, public ::testing::WithParamInterface<HangUpCase> {};
 

@@ -1,5 +1,6 @@
 #include "kit/connection/graphics_detect.h"
 
+#include <cstdint>
 #include <string>
 
 #include "kit/connection/port_and_exit.h"
@@ -26,23 +27,23 @@ bool DetectGraphics(DoorContext& ctx) {
   DoorSysopKeys(ctx);
   std::string reply;
   ctx.comm.CommSend("\x1b[0!");
-  // Two passes, each to the next change of the clock's second: a window of
-  // more than one and at most two seconds.
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::string noted = TimeOfDayText(ctx.clock);
-    while (TimeOfDayText(ctx.clock) == noted) {
-      if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
-      if (ctx.comm.CommCharWaiting() != 0) {
-        // Everything that waits is taken before the next look at the line
-        // (the line hands out what it read at once without asking the
-        // kernel again); the clock is looked at between slices of a flood.
-        int byte;
-        for (size_t n = 0; n < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++n)
-          if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
-        continue;
-      }
-      ctx.Wait(MsToNextSecond(ctx.clock));
+  // The window runs to the second change of the clock's second after the
+  // query: more than one and at most two seconds. Its length is measured once
+  // and waited out on the monotonic clock in one sleep, not woken for at the
+  // first change.
+  const int64_t end_ms = ctx.clock.MonotonicMs() + MsToNextSecond(ctx.clock) + 1000;
+  for (int64_t left = end_ms - ctx.clock.MonotonicMs(); left > 0; left = end_ms - ctx.clock.MonotonicMs()) {
+    if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
+    if (ctx.comm.CommCharWaiting() != 0) {
+      // Everything that waits is taken before the next look at the line
+      // (the line hands out what it read at once without asking the
+      // kernel again); the clock is looked at between slices of a flood.
+      int byte;
+      for (size_t n = 0; n < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++n)
+        if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
+      continue;
     }
+    ctx.Wait(static_cast<int>(left));
   }
   if (reply.compare(0, 3, "RIP") == 0) s.RipCapable = 1;
   return s.RipCapable != 0;

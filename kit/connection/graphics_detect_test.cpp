@@ -68,7 +68,7 @@ TEST(GraphicsDetectTest, WindowEndsAtTheSecondChangeOfTheClocksSecond) {
     Caller caller(c.time_of_day);
     EXPECT_EQ(caller.Detect(), -1);
     EXPECT_EQ(caller.door.clock.MonotonicMs(), c.length_ms) << c.time_of_day;
-    EXPECT_LE(caller.door.waiter.waits(), 4) << "the window must block between polls";
+    EXPECT_EQ(caller.door.waiter.waits(), 1) << "a quiet window is one sleep";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "kit/termio/interactive_fixture.h"
@@ -86,6 +87,10 @@ struct RoundCase {
   int inner_width;
   int bottom_row;  // box at row 5
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+  *os << c.height << " x " << c.width;
+}
 
 class BoxRoundingTest : public BoxTest, public ::testing::WithParamInterface<RoundCase> {};
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct LineCase {
   std::string text;          // InputText afterwards
   std::string echo;          // what the caller was sent
 };
+
+// Shown by name in test lists and failures, not as bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class InputLineTest : public InteractiveTest, public ::testing::WithParamInterface<LineCase> {};
 

@@ -1,6 +1,5 @@
 #include "kit/termio/output.h"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -133,10 +132,12 @@ void DoorDelay(DoorContext& ctx, int seconds) {
   // The wait ends when the time of day, rounded, reaches the rounded start
   // plus `seconds`. That length is measured once and waited out on the
   // monotonic clock, so it also ends across midnight and for 0 seconds.
-  const double now = ctx.clock.SecondsSinceMidnight();
-  const double start = std::floor(now + 0.5);
-  const double length_ms = (start + seconds - 0.5 - now) * 1000.0;
-  const int64_t deadline = ctx.clock.MonotonicMs() + (length_ms > 0 ? static_cast<int64_t>(std::ceil(length_ms)) : 0);
+  // In whole microseconds, so that the length comes out exact (in doubles
+  // a start at .1 s ceils 1400 ms to 1401) and the door needs no libm.
+  const int64_t now_us = static_cast<int64_t>(ctx.clock.SecondsSinceMidnight() * 1e6 + 0.5);
+  const int64_t start_us = (now_us + 500'000) / 1'000'000 * 1'000'000;
+  const int64_t length_us = start_us + int64_t{seconds} * 1'000'000 - 500'000 - now_us;
+  const int64_t deadline = ctx.clock.MonotonicMs() + (length_us > 0 ? (length_us + 999) / 1000 : 0);
   // A caller who hangs up during the delay is let go at once, not after it.
   for (int64_t left = deadline - ctx.clock.MonotonicMs(); left > 0; left = deadline - ctx.clock.MonotonicMs()) {
     CarrierCheck(ctx);

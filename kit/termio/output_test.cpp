@@ -179,6 +179,7 @@ TEST_F(OutputTest, DoorDelayLastsUntilTheRoundedTimeReachesStartPlusSeconds) {
       {43200.0, 2, 1500},  // rounded start 43200: ends as 43201.5 rounds to 43202
       {43200.75, 2, 1750},  // rounded start 43201
       {43200.25, 1, 250},
+      {43200.1, 2, 1400},  // not 1401: a tenth is no exact double
       {86399.75, 2, 1750},  // across midnight
       {43200.0, 0, 0},
       {43200.75, 0, 0},

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct MoreCase {
   std::vector<std::string> answers;
   int more_answer;
 };
+
+// Shown by name in test lists and failures, not as bytes.
+void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
 
 class MoreAnswerTest : public PromptsTest, public ::testing::WithParamInterface<MoreCase> {};
 
