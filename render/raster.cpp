@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace tapdek::render {
 namespace {
@@ -33,19 +34,28 @@ void Raster::SetViewport(const Rect& r) {
                std::min(r.y1, kScreenHeight - 1)};
 }
 
+void Raster::Put(size_t at, int colour) {
+  const uint8_t c = static_cast<uint8_t>(colour & 15);
+  pixels_[at] = mode_ == WriteMode::kXor ? static_cast<uint8_t>(pixels_[at] ^ c) : c;
+}
+
 void Raster::Plot(int x, int y, int colour) {
   if (x < viewport_.x0 || x > viewport_.x1 || y < viewport_.y0 || y > viewport_.y1) return;
-  uint8_t& p = pixels_[static_cast<size_t>(y) * kScreenWidth + x];
-  const uint8_t c = static_cast<uint8_t>(colour & 15);
-  p = mode_ == WriteMode::kXor ? static_cast<uint8_t>(p ^ c) : c;
+  Put(static_cast<size_t>(y) * kScreenWidth + x, colour);
 }
 
 void Raster::FillRect(const Rect& r, int colour) {
   const Rect n = Normalised(r);
   const int x0 = std::max(n.x0, viewport_.x0), x1 = std::min(n.x1, viewport_.x1);
   const int y0 = std::max(n.y0, viewport_.y0), y1 = std::min(n.y1, viewport_.y1);
+  if (x0 > x1) return;
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) Plot(x, y, colour);
+    const size_t row = static_cast<size_t>(y) * kScreenWidth;
+    if (mode_ == WriteMode::kCopy) {
+      std::memset(&pixels_[row + x0], colour & 15, static_cast<size_t>(x1 - x0 + 1));
+    } else {
+      for (int x = x0; x <= x1; ++x) Put(row + x, colour);
+    }
   }
 }
 
@@ -53,14 +63,33 @@ void Raster::PatternRect(const Rect& r, const std::array<uint8_t, 8>& pattern, i
   const Rect n = Normalised(r);
   const int x0 = std::max(n.x0, viewport_.x0), x1 = std::min(n.x1, viewport_.x1);
   const int y0 = std::max(n.y0, viewport_.y0), y1 = std::min(n.y1, viewport_.y1);
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      Plot(x, y, (pattern[y & 7] >> (7 - (x & 7))) & 1 ? colour : background);
+  if (x0 > x1) return;
+  auto pixel = [&](int x, int y) { return (pattern[y & 7] >> (7 - (x & 7))) & 1 ? colour : background; };
+  if (mode_ == WriteMode::kXor) {
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) Put(static_cast<size_t>(y) * kScreenWidth + x, pixel(x, y));
     }
+    return;
+  }
+  // The pattern repeats every eight rows: those are laid out once and copied,
+  // so a bar costs a copy a row however many rows it has.
+  std::array<std::array<uint8_t, kScreenWidth>, 8> rows;
+  const size_t w = static_cast<size_t>(x1 - x0 + 1);
+  for (int y = y0; y <= y1; ++y) {
+    std::array<uint8_t, kScreenWidth>& laid = rows[y & 7];
+    if (y - y0 < 8) {
+      for (int x = x0; x <= x1; ++x) laid[x] = static_cast<uint8_t>(pixel(x, y) & 15);
+    }
+    std::memcpy(&pixels_[static_cast<size_t>(y) * kScreenWidth + x0], &laid[x0], w);
   }
 }
 
 void Raster::Line(int x0, int y0, int x1, int y1, int colour, uint16_t pattern) {
+  // A line wholly outside the viewport draws nothing: no need to walk it.
+  if (std::max(x0, x1) < viewport_.x0 || std::min(x0, x1) > viewport_.x1 || std::max(y0, y1) < viewport_.y0 ||
+      std::min(y0, y1) > viewport_.y1) {
+    return;
+  }
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
@@ -80,22 +109,26 @@ void Raster::Line(int x0, int y0, int x1, int y1, int colour, uint16_t pattern) 
 }
 
 void Raster::Move(const Rect& from, int to_x, int to_y) {
+  // Clipped first, source and target alike, so the cost is what shows: a
+  // rectangle of any size off the screen moves nothing.
   const Rect n = Normalised(from);
-  const int w = n.x1 - n.x0 + 1, h = n.y1 - n.y0 + 1;
-  std::vector<uint8_t> copy(static_cast<size_t>(w) * h, 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int sx = n.x0 + x, sy = n.y0 + y;
-      if (sx >= 0 && sx < kScreenWidth && sy >= 0 && sy < kScreenHeight) copy[y * w + x] = At(sx, sy);
-    }
-  }
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int dx = to_x + x, dy = to_y + y;
-      if (dx >= 0 && dx < kScreenWidth && dy >= 0 && dy < kScreenHeight) {
-        pixels_[static_cast<size_t>(dy) * kScreenWidth + dx] = copy[y * w + x];
-      }
-    }
+  const int64_t dx = static_cast<int64_t>(to_x) - n.x0, dy = static_cast<int64_t>(to_y) - n.y0;
+  const int64_t x0 = std::max<int64_t>({n.x0, 0, -dx}),
+                x1 = std::min<int64_t>({n.x1, kScreenWidth - 1, kScreenWidth - 1 - dx});
+  const int64_t y0 = std::max<int64_t>({n.y0, 0, -dy}),
+                y1 = std::min<int64_t>({n.y1, kScreenHeight - 1, kScreenHeight - 1 - dy});
+  if (x0 > x1 || y0 > y1) return;
+  const size_t w = static_cast<size_t>(x1 - x0 + 1);
+  auto row = [&](int64_t y) {
+    std::memmove(&pixels_[static_cast<size_t>((y + dy) * kScreenWidth + x0 + dx)],
+                 &pixels_[static_cast<size_t>(y * kScreenWidth + x0)], w);
+  };
+  // In place: rows are taken in the order that reads each before it is
+  // overwritten.
+  if (dy <= 0) {
+    for (int64_t y = y0; y <= y1; ++y) row(y);
+  } else {
+    for (int64_t y = y1; y >= y0; --y) row(y);
   }
 }
 

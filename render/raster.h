@@ -52,11 +52,16 @@ class Raster {
   void PatternRect(const Rect& r, const std::array<uint8_t, 8>& pattern, int colour, int background);
   /// Bresenham; `pattern` is the 16-bit line style, its top bit first.
   void Line(int x0, int y0, int x1, int y1, int colour, uint16_t pattern = 0xFFFF);
-  /// Copies a rectangle of pixels (for scrolling the text window); ignores
-  /// the viewport and the write mode.
+  /// Copies a rectangle of pixels to have its top left corner at `to_x`,
+  /// `to_y` (for scrolling the text window), overlap allowed; ignores the
+  /// viewport and the write mode. Only pixels on the screen at both ends are
+  /// copied: the others are left as they are.
   void Move(const Rect& from, int to_x, int to_y);
 
  private:
+  // One pixel by index, in the write mode.
+  void Put(size_t at, int colour);
+
   std::vector<uint8_t> pixels_;
   std::array<uint8_t, kColours> palette_{};
   Rect viewport_{0, 0, kScreenWidth - 1, kScreenHeight - 1};

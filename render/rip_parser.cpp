@@ -1,11 +1,17 @@
 #include "render/rip_parser.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace tapdek::render {
 namespace {
 
 class Splitter {
  public:
-  std::vector<RipItem> Run(std::string_view s) {
+  explicit Splitter(const std::function<void(const RipItem&)>& visit) : visit_(visit) {}
+
+  void Run(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
       const char b = s[i];
       if (!in_rip_) {
@@ -52,7 +58,6 @@ class Splitter {
     }
     FinishCommand();
     FlushText();
-    return std::move(items_);
   }
 
  private:
@@ -68,7 +73,7 @@ class Splitter {
 
   void FinishCommand() {
     if (!in_command_) return;
-    if (!name_.empty()) items_.push_back({RipItem::Kind::kCommand, name_, args_});
+    if (!name_.empty()) Emit(RipItem::Kind::kCommand, name_, args_);
     name_.clear();
     args_.clear();
     in_command_ = false;
@@ -77,11 +82,24 @@ class Splitter {
 
   void FlushText() {
     if (text_.empty()) return;
-    items_.push_back({RipItem::Kind::kText, "", text_});
+    std::string no_name;
+    Emit(RipItem::Kind::kText, no_name, text_);
     text_.clear();
   }
 
-  std::vector<RipItem> items_;
+  // One item at a time, its strings moved in and taken back after, so their
+  // buffers are reused.
+  void Emit(RipItem::Kind kind, std::string& name, std::string& data) {
+    item_.kind = kind;
+    item_.name.swap(name);
+    item_.data.swap(data);
+    visit_(item_);
+    item_.name.swap(name);
+    item_.data.swap(data);
+  }
+
+  const std::function<void(const RipItem&)>& visit_;
+  RipItem item_;
   std::string text_;
   std::string name_;
   std::string args_;
@@ -94,11 +112,20 @@ class Splitter {
 
 }  // namespace
 
-std::vector<RipItem> ParseRip(std::string_view stream) { return Splitter().Run(stream); }
+void ForEachRipItem(std::string_view stream, const std::function<void(const RipItem&)>& visit) {
+  Splitter(visit).Run(stream);
+}
+
+std::vector<RipItem> ParseRip(std::string_view stream) {
+  std::vector<RipItem> items;
+  ForEachRipItem(stream, [&items](const RipItem& item) { items.push_back(item); });
+  return items;
+}
 
 bool MegaNumber(std::string_view args, size_t at, int digits, int& value) {
   if (at + static_cast<size_t>(digits) > args.size()) return false;
-  int v = 0;
+  // Six digits reach past int: such a value is held at the largest int.
+  int64_t v = 0;
   for (int i = 0; i < digits; ++i) {
     const char c = args[at + i];
     int d;
@@ -111,9 +138,9 @@ bool MegaNumber(std::string_view args, size_t at, int digits, int& value) {
     } else {
       return false;
     }
-    v = v * 36 + d;
+    v = std::min<int64_t>(v * 36 + d, INT_MAX);
   }
-  value = v;
+  value = static_cast<int>(v);
   return true;
 }
 

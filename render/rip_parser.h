@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,14 @@ struct RipItem {
 /// anywhere else is text.
 std::vector<RipItem> ParseRip(std::string_view stream);
 
+/// The same items handed to `visit` one by one as the stream is read, none
+/// kept: memory stays that of the longest item however many there are. The
+/// item lives only for the call.
+void ForEachRipItem(std::string_view stream, const std::function<void(const RipItem&)>& visit);
+
 /// Reads `digits` base-36 digits (0-9, A-Z, either case) of `args` at `at`;
-/// false when they are not all there.
+/// false when they are not all there. A value past int's range (six digits
+/// can be) reads as INT_MAX.
 bool MegaNumber(std::string_view args, size_t at, int digits, int& value);
 
 }  // namespace tapdek::render

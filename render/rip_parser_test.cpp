@@ -63,6 +63,15 @@ TEST(RipParser, MegaNumbers) {
   EXPECT_EQ(v, 1810);
   EXPECT_TRUE(MegaNumber("zz", 0, 2, v));
   EXPECT_EQ(v, 1295);
+  // Six digits: up to 2176782335, held at the largest int.
+  EXPECT_TRUE(MegaNumber("ZIK0ZJ", 0, 6, v));
+  EXPECT_EQ(v, 2147483647);
+  EXPECT_TRUE(MegaNumber("ZIK0ZK", 0, 6, v));
+  EXPECT_EQ(v, 2147483647);
+  EXPECT_TRUE(MegaNumber("zzzzzz", 0, 6, v));
+  EXPECT_EQ(v, 2147483647);
+  EXPECT_TRUE(MegaNumber("ZIK0ZI", 0, 6, v));
+  EXPECT_EQ(v, 2147483646);
   EXPECT_FALSE(MegaNumber("5", 0, 2, v));
   EXPECT_FALSE(MegaNumber("5-", 0, 2, v));
   EXPECT_FALSE(MegaNumber("12", 1, 2, v));

@@ -88,13 +88,13 @@ class Painter {
  public:
   RenderResult Run(std::string_view stream) {
     Reset();
-    for (const RipItem& item : ParseRip(stream)) {
+    ForEachRipItem(stream, [this](const RipItem& item) {
       if (item.kind == RipItem::Kind::kText) {
         Text(item.data);
       } else {
         Command(item.name, item.data);
       }
-    }
+    });
     return std::move(result_);
   }
 
@@ -267,33 +267,48 @@ class Painter {
     return true;
   }
 
-  // Returns the x after the text (horizontal text).
-  int DrawText(int x, int y, const std::string& text, int colour) {
-    const int s = font_size_;
+  // Returns the x after the text (horizontal text), held at the screen's
+  // right edge once past it: from there on no text drawn at the pen shows.
+  int DrawText(int64_t x, int64_t y, const std::string& text, int colour) {
+    const int64_t advance = 8 * font_size_;
+    const Rect& vp = img().viewport();
+    // Only glyphs that reach into the viewport are drawn, and the walk stops
+    // past its far edge: a long text costs a step a byte at most.
+    int64_t gx = x, gy = y;
     for (const char ch : text) {
-      const Glyph& g = Glyph8x8(static_cast<unsigned char>(ch));
-      for (int gy = 0; gy < 8; ++gy) {
-        for (int gx = 0; gx < 8; ++gx) {
-          if (!((g[gy] >> (7 - gx)) & 1)) continue;
-          for (int sy = 0; sy < s; ++sy) {
-            for (int sx = 0; sx < s; ++sx) {
-              // Vertical text reads upwards, the glyphs turned a quarter left.
-              if (vertical_) {
-                img().Plot(x + gy * s + sy, y - gx * s - sx, colour);
-              } else {
-                img().Plot(x + gx * s + sx, y + gy * s + sy, colour);
-              }
+      if (vertical_ ? gy < vp.y0 : gx > vp.x1) break;
+      const bool shows = vertical_ ? gy - advance + 1 <= vp.y1 && x <= vp.x1 && x + advance - 1 >= vp.x0
+                                   : gx + advance - 1 >= vp.x0 && y <= vp.y1 && y + advance - 1 >= vp.y0;
+      if (shows) DrawGlyph(static_cast<int>(gx), static_cast<int>(gy), static_cast<unsigned char>(ch), colour);
+      if (vertical_) {
+        gy -= advance;
+      } else {
+        gx += advance;
+      }
+    }
+    if (vertical_) return static_cast<int>(std::clamp<int64_t>(x, 0, kScreenWidth));
+    return static_cast<int>(std::clamp<int64_t>(x + advance * static_cast<int64_t>(text.size()), 0, kScreenWidth));
+  }
+
+  // `x`, `y`: the glyph's top left corner, or its bottom left when vertical.
+  void DrawGlyph(int x, int y, unsigned char ch, int colour) {
+    const int s = font_size_;
+    const Glyph& g = Glyph8x8(ch);
+    for (int gy = 0; gy < 8; ++gy) {
+      for (int gx = 0; gx < 8; ++gx) {
+        if (!((g[gy] >> (7 - gx)) & 1)) continue;
+        for (int sy = 0; sy < s; ++sy) {
+          for (int sx = 0; sx < s; ++sx) {
+            // Vertical text reads upwards, the glyphs turned a quarter left.
+            if (vertical_) {
+              img().Plot(x + gy * s + sy, y - gx * s - sx, colour);
+            } else {
+              img().Plot(x + gx * s + sx, y + gy * s + sy, colour);
             }
           }
         }
       }
-      if (vertical_) {
-        y -= 8 * s;
-      } else {
-        x += 8 * s;
-      }
     }
-    return x;
   }
 
   bool StyleCommand(const std::string& args) {
@@ -312,6 +327,12 @@ class Painter {
     style_.underline = f[12] & 15;
     style_.corner = f[13] & 15;
     return true;
+  }
+
+  // A coordinate in int range that clips as `v` does: far off the screen is
+  // as good as farther.
+  static int OffScreenHeld(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, -kScreenWidth, 2 * kScreenWidth));
   }
 
   static Rect Grow(const Rect& r, int by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
@@ -337,17 +358,7 @@ class Painter {
     if (!(st.flags & kFlagIcon)) img().FillRect(face, st.surface);
     Rect outer = face;
     if ((st.flags & kFlagBevel) && st.bevel > 0) {
-      for (int i = 1; i <= st.bevel; ++i) {
-        const Rect r = Grow(face, i);
-        img().FillRect({r.x0, r.y0, r.x1, r.y0}, st.highlight);
-        img().FillRect({r.x0, r.y0, r.x0, r.y1}, st.highlight);
-        img().FillRect({r.x0 + 1, r.y1, r.x1, r.y1}, st.shadow);
-        img().FillRect({r.x1, r.y0 + 1, r.x1, r.y1}, st.shadow);
-        img().Plot(r.x0, r.y0, st.corner);
-        img().Plot(r.x1, r.y0, st.corner);
-        img().Plot(r.x0, r.y1, st.corner);
-        img().Plot(r.x1, r.y1, st.corner);
-      }
+      DrawBevel(face, st.bevel);
       outer = Grow(face, st.bevel);
     }
     if (st.flags & kFlagChisel) {
@@ -377,15 +388,41 @@ class Painter {
     return true;
   }
 
+  // The bevel's rings, one pixel apart around the face: each lit on its top
+  // and left, shaded on its bottom and right, its four corners in the corner
+  // colour. Drawn a screen row at a time, in the viewport's rows only: the
+  // same pixels as ring by ring, at a few fills a row however deep.
+  void DrawBevel(const Rect& face, int depth) {
+    const ButtonStyle& st = style_;
+    const Rect out = Grow(face, depth);
+    const int top = std::max(out.y0, img().viewport().y0), bottom = std::min(out.y1, img().viewport().y1);
+    for (int y = top; y <= bottom; ++y) {
+      // The ring whose top or bottom this row is; none in the face's rows.
+      const int ring = y < face.y0 ? face.y0 - y : y > face.y1 ? y - face.y1 : 0;
+      if (ring < depth) {
+        // The sides of the rings outside it.
+        img().FillRect({out.x0, y, face.x0 - ring - 1, y}, st.highlight);
+        img().FillRect({face.x1 + ring + 1, y, out.x1, y}, st.shadow);
+      }
+      if (ring > 0) {
+        const Rect r = Grow(face, ring);
+        img().FillRect({r.x0 + 1, y, r.x1 - 1, y}, y < face.y0 ? st.highlight : st.shadow);
+        img().Plot(r.x0, y, st.corner);
+        img().Plot(r.x1, y, st.corner);
+      }
+    }
+  }
+
   void DrawLabel(const Rect& face, const Rect& outer, const std::string& label, int hot_key) {
     if (label.empty()) return;
     const ButtonStyle& st = style_;
     const int s = font_size_;
-    const int tw = static_cast<int>(label.size()) * 8 * s, th = 8 * s;
-    const int w = face.x1 - face.x0 + 1, h = face.y1 - face.y0 + 1;
+    // In 64 bits: a label of millions of bytes is millions of glyphs wide.
+    const int64_t tw = static_cast<int64_t>(label.size()) * 8 * s, th = 8 * s;
+    const int64_t w = face.x1 - face.x0 + 1, h = face.y1 - face.y0 + 1;
     // Centred with signed halves: a label wider than its face runs over both
     // bevels alike.
-    int x = face.x0 + (w - tw) / 2, y = face.y0 + (h - th) / 2;
+    int64_t x = face.x0 + (w - tw) / 2, y = face.y0 + (h - th) / 2;
     switch (st.orientation) {
       case 0: y = outer.y0 - 2 - th; break;
       case 1: x = outer.x0 - 2 - tw; break;
@@ -401,8 +438,9 @@ class Painter {
     if ((st.flags & kFlagUnderlineHotKey) && hot_key > 0) {
       const size_t at = label.find(static_cast<char>(hot_key));
       if (at != std::string::npos) {
-        const int ux = x + static_cast<int>(at) * 8 * s;
-        img().FillRect({ux, y + th, ux + 8 * s - 1, y + th}, st.underline);
+        const int64_t ux = x + static_cast<int64_t>(at) * 8 * s;
+        img().FillRect({OffScreenHeld(ux), OffScreenHeld(y + th), OffScreenHeld(ux + 8 * s - 1), OffScreenHeld(y + th)},
+                       st.underline);
       }
     }
   }
@@ -411,8 +449,15 @@ class Painter {
 
   void SetTextWindow(int x0, int y0, int x1, int y1, bool wrap, int size) {
     cell_ = kCellSizes[size >= 0 && size < 5 ? size : 0];
-    window_ = {x0 * cell_.w, y0 * cell_.h, std::min((x1 + 1) * cell_.w, kScreenWidth) - 1,
-               std::min((y1 + 1) * cell_.h, kScreenHeight) - 1};
+    // Corners in either order, as bars and rectangles take them. A corner
+    // past the screen is held at its edge: the window lies on the screen and
+    // holds one cell at least, so scrolling and clearing stay within it.
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    x0 = std::clamp(x0, 0, (kScreenWidth - 1) / cell_.w);
+    y0 = std::clamp(y0, 0, (kScreenHeight - 1) / cell_.h);
+    window_ = {x0 * cell_.w, y0 * cell_.h, std::min((std::max(x1, x0) + 1) * cell_.w, kScreenWidth) - 1,
+               std::min((std::max(y1, y0) + 1) * cell_.h, kScreenHeight) - 1};
     cols_ = std::max(1, (window_.x1 - window_.x0 + 1) / cell_.w);
     rows_ = std::max(1, (window_.y1 - window_.y0 + 1) / cell_.h);
     wrap_ = wrap;
@@ -433,7 +478,11 @@ class Painter {
   void NewLine() {
     if (++row_ < rows_) return;
     row_ = rows_ - 1;
-    img().Move({window_.x0, window_.y0 + cell_.h, window_.x1, window_.y1}, window_.x0, window_.y0);
+    // All below the top row moves up a row; a window a row high has nothing
+    // to move (and nothing outside it may move in).
+    if (window_.y0 + cell_.h <= window_.y1) {
+      img().Move({window_.x0, window_.y0 + cell_.h, window_.x1, window_.y1}, window_.x0, window_.y0);
+    }
     img().FillRect({window_.x0, window_.y0 + row_ * cell_.h, window_.x1, window_.y1}, text_bg_);
   }
 
