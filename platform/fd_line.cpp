@@ -20,18 +20,6 @@ namespace {
 // floods faster than that is read again on the next call.
 constexpr int kMaxReadsPerAbsorb = 64;
 
-bool IsSocket(int fd) {
-  struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// Standard input and output are often one terminal: its mode is saved once,
-// before it is changed.
-bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -40,12 +28,20 @@ int64_t NowMs() {
 
 }  // namespace
 
+FdLine::FileId FdLine::Identify(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {};
+  return {true, S_ISSOCK(st.st_mode), st.st_dev, st.st_ino};
+}
+
 FdLine::FdLine(int read_fd, int write_fd, bool owned)
     : read_fd_(read_fd),
       write_fd_(write_fd),
       owned_(owned),
-      read_is_socket_(IsSocket(read_fd)),
-      write_is_socket_(IsSocket(write_fd)) {}
+      read_id_(Identify(read_fd)),
+      write_id_(write_fd == read_fd ? read_id_ : Identify(write_fd)),
+      read_is_socket_(read_id_.socket),
+      write_is_socket_(write_id_.socket) {}
 
 FdLine::~FdLine() { Close(); }
 
@@ -53,18 +49,30 @@ bool FdLine::SaveMode(int fd, tcflag_t cflag_off) {
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) return false;
   mode.c_cflag &= ~cflag_off;
-  for (int i = 0; i < saved_count_; ++i)
-    if (saved_[i].fd == fd) return true;
-  if (saved_count_ < 2) saved_[saved_count_++] = {fd, mode};
+  Remember(fd, mode);
   return true;
 }
 
+void FdLine::Remember(int fd, const termios& mode) {
+  for (int i = 0; i < saved_count_; ++i)
+    if (saved_[i].fd == fd) return;
+  if (saved_count_ < 2) saved_[saved_count_++] = {fd, mode};
+}
+
 void FdLine::MakeTerminalsRaw() {
-  for (int fd : {read_fd_, write_fd_}) {
-    if (fd == write_fd_ && fd != read_fd_ && SameFile(read_fd_, write_fd_)) continue;
-    if (!SaveMode(fd)) continue;
+  // One descriptor for both ways is looked at and made raw once.
+  const int count = write_fd_ == read_fd_ ? 1 : 2;
+  for (int i = 0; i < count; ++i) {
+    const int fd = i == 0 ? read_fd_ : write_fd_;
+    // Standard input and output are often one terminal: its mode is saved
+    // once, before it is changed.
+    if (i == 1 && read_id_.known && write_id_.known && read_id_.dev == write_id_.dev &&
+        read_id_.ino == write_id_.ino)
+      continue;
+    // One read of the mode serves as the one saved and the one changed.
     termios raw{};
     if (tcgetattr(fd, &raw) != 0) continue;
+    Remember(fd, raw);
     raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw.c_oflag &= ~OPOST;
     raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -69,6 +70,16 @@ class FdLine : public Line {
   // the caller gone.
   bool Take();
   void Keep(const char* bytes, size_t n);
+  void Remember(int fd, const termios& mode);
+  // What one fstat tells of a descriptor, kept from the start so that each
+  // is looked at once a call.
+  struct FileId {
+    bool known = false;
+    bool socket = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  static FileId Identify(int fd);
   struct SavedMode {
     int fd;
     termios mode;
@@ -76,6 +87,8 @@ class FdLine : public Line {
   int read_fd_;
   int write_fd_;
   bool owned_;
+  FileId read_id_;
+  FileId write_id_;
   bool read_is_socket_ = false;
   bool write_is_socket_ = false;
   bool gone_ = false;

@@ -41,9 +41,11 @@ struct Resolved {
   int error = 0;
 };
 
-Resolved Resolve(const std::string& path) {
+// as_written_missing: the caller has already found that the path as written
+// does not exist, so the first look is not made again.
+Resolved Resolve(const std::string& path, bool as_written_missing = false) {
   if (path.empty()) return {"", ENOENT};
-  if (Exists(path)) return {path, 0};
+  if (!as_written_missing && Exists(path)) return {path, 0};
 
   std::vector<std::string> parts;
   for (size_t start = 0; start <= path.size();) {
@@ -104,23 +106,36 @@ bool ChangeDirectory(const std::string& path, std::string& error) {
 }
 
 bool PosixFileSystem::FileExists(const std::string& path) {
-  const Resolved r = Resolve(path);
+  // As written first: one stat both finds the file and says what it is.
   struct stat st;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  const Resolved r = Resolve(path, true);
   return r.error == 0 && ::stat(r.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, std::string& error) {
   contents.clear();
-  const Resolved r = Resolve(path);
-  if (r.error != 0) {
-    error = Describe(r.error);
-    return false;
-  }
   // Non-blocking, so that a FIFO without a writer cannot hang the door.
-  const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // Opened as written first, so a file found as written costs no stat; the
+  // case-blind search only when the path as written is not there.
+  int fd = path.empty() ? -1 : ::open(path.c_str(), kFlags);
   if (fd < 0) {
-    error = Describe(errno);
-    return false;
+    const int first = path.empty() ? ENOENT : errno;
+    if (!path.empty() && Exists(path)) {  // there, but could not be opened
+      error = Describe(first);
+      return false;
+    }
+    const Resolved r = Resolve(path, true);
+    if (r.error != 0) {
+      error = Describe(r.error);
+      return false;
+    }
+    fd = ::open(r.path.c_str(), kFlags);
+    if (fd < 0) {
+      error = Describe(errno);
+      return false;
+    }
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {

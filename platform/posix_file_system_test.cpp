@@ -89,6 +89,15 @@ TEST_F(PosixFileSystemTest, FailuresAreNamedAsDosNamedThem) {
   EXPECT_EQ(Read(root_ + "/EMPTY"), "");
 }
 
+TEST_F(PosixFileSystemTest, AFolderFoundAsWrittenIsNotLookedPastForAFileOfAnotherCase) {
+  fs::create_directories(root_ + "/node1/TAPDEK.CFG");
+  Put("/node1/tapdek.cfg", "file");
+  EXPECT_FALSE(fs_.FileExists(root_ + "/node1/TAPDEK.CFG"));
+  EXPECT_EQ(Read(root_ + "/node1/TAPDEK.CFG"), "error: File not found");
+  EXPECT_EQ(Read(root_ + "/node1/Tapdek.cfg"), "error: File not found");  // "TAPDEK.CFG" sorts first
+  EXPECT_EQ(Read(root_ + "/node1/tapdek.cfg"), "file");
+}
+
 TEST_F(PosixFileSystemTest, UnreadableFileIsPermissionDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   chmod((root_ + "/node1/door.sys").c_str(), 0);

@@ -28,13 +28,13 @@ std::unique_ptr<Line> OpenStdioLine(std::string& error) {
 }
 
 std::unique_ptr<Line> OpenFdLine(int fd, std::string& error) {
-  if (fd < 0 || !IsOpen(fd)) {
+  // Only the door holds it from here: a program the sysop starts from the
+  // door must not keep the caller's connection open. Setting the flag is
+  // also the look that it is open (close-on-exec is the only fd flag).
+  if (fd < 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) == -1) {
     error = "COM line fd:" + std::to_string(fd) + ": " + std::strerror(fd < 0 ? EBADF : errno);
     return nullptr;
   }
-  // Only the door holds it from here: a program the sysop starts from the
-  // door must not keep the caller's connection open.
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
   auto line = std::make_unique<FdLine>(fd, fd, /*owned=*/true);
   line->MakeTerminalsRaw();
   return line;

@@ -114,6 +114,10 @@ TEST_F(SocketLineTest, FloodIsCappedAndAbsorbedSoWaitsDoNotSpin) {
   EXPECT_TRUE(line_->CarrierDetect());
 }
 
+TEST_F(SocketLineTest, TheDescriptorIsNotPassedToProgramsTheDoorStarts) {
+  EXPECT_EQ(fcntl(sv_[0], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+}
+
 TEST_F(SocketLineTest, CloseReleasesTheDescriptorOnce) {
   const int fd = sv_[0];
   line_->Close();
