@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/cp437.h"
@@ -26,31 +27,129 @@ bool Acts(unsigned char b) { return b == 7 || b == 8 || b == 9 || b == 10 || b =
 
 struct TerminalScreen::Impl {
   Impl(int fd_in, Charset cs) : fd(fd_in), charset(cs) {
+    tracking = fd < 0;
+    if (fd >= 0) {
+      NewModel();
+      screen = vterm_obtain_screen(vt);
+      vterm_screen_reset(screen, 1);
+    }
+    // With no terminal only the cursor is read back: the door's own moves
+    // are followed by hand (below), and the model is made only for a
+    // sequence that is not one of them.
+  }
+  ~Impl() {
+    if (vt != nullptr) vterm_free(vt);
+  }
+
+  void NewModel() {
     vt = vterm_new(kRows, kCols);
     vterm_set_utf8(vt, 1);
     // The model's answers (to a status request, say) go nowhere.
     vterm_output_set_callback(vt, [](const char*, size_t, void*) {}, nullptr);
     state = vterm_obtain_state(vt);
-    if (fd >= 0) {
-      screen = vterm_obtain_screen(vt);
-      vterm_screen_reset(screen, 1);
-    } else {
-      // With no terminal only the cursor is read back, which the state
-      // alone keeps exactly as the whole model does: no cells to store.
-      vterm_state_reset(state, 1);
+    if (fd < 0) vterm_state_reset(state, 1);
+  }
+
+  // --- The cursor followed by hand, as the model moves it, for a screen
+  // with no terminal: the moves the door itself writes. ---
+
+  // Applies one CSI of the door's (digits and ';' only); false for any other.
+  bool TrackCsi(std::string_view csi) {
+    const char final = csi.back();
+    std::string_view params = csi.substr(2, csi.size() - 3);
+    if (!params.empty() && params.front() == '=' && (final == 'h' || final == 'l')) return true;  // ANSI.SYS modes
+    int value[2] = {0, 0};
+    int count = 0;
+    for (char c : params) {
+      if (c == ';') {
+        if (++count > 1) return false;
+      } else if (c >= '0' && c <= '9') {
+        value[count] = value[count] > 999 ? value[count] : value[count] * 10 + (c - '0');
+      } else {
+        return false;
+      }
+    }
+    const int n = value[0] == 0 ? 1 : value[0];
+    switch (final) {
+      case 'H':
+      case 'f':
+        row = std::min(n, kRows) - 1;
+        col = std::min(value[1] == 0 ? 1 : value[1], kCols) - 1;
+        return true;
+      case 'A': row = std::max(row - n, 0); return count == 0;
+      case 'B': row = std::min(row + n, kRows - 1); return count == 0;
+      case 'C': col = std::min(col + n, kCols - 1); return count == 0;
+      case 'D': col = std::max(col - n, 0); return count == 0;
+      case 'J':
+      case 'K':
+      case 'm':
+        return true;  // erases and colours leave the cursor where it is
+      default:
+        return false;
     }
   }
-  ~Impl() { vterm_free(vt); }
+
+  // Follows what goes to the model; hands the rest of `bytes` to a model
+  // made for them at the first byte that is not one of the door's moves.
+  void Track(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      size_t used = 1;
+      bool known = true;
+      if (c == '\r') {
+        col = 0;
+      } else if (c == '\n') {
+        row = std::min(row + 1, kRows - 1);  // the bottom line scrolls
+      } else if (c == '\b') {
+        col = std::max(col - 1, 0);
+      } else if (c == '\t') {
+        col = std::min((col / 8 + 1) * 8, kCols - 1);
+      } else if (c == '\a') {
+      } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '7') {
+        saved_row = row, saved_col = col, saved = true, used = 2;
+      } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '8' && saved) {
+        row = saved_row, col = saved_col, used = 2;
+      } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        known = end < bytes.size() && TrackCsi(bytes.substr(i, end - i + 1));
+        used = end - i + 1;
+      } else {
+        known = false;
+      }
+      if (!known) {
+        LeaveTracking();
+        held.append(bytes.substr(i));
+        return;
+      }
+      i += used - 1;
+    }
+  }
+
+  void LeaveTracking() {
+    tracking = false;
+    NewModel();
+    std::string where;
+    if (saved) where = "\x1b[" + std::to_string(saved_row + 1) + ";" + std::to_string(saved_col + 1) + "H\x1b" "7";
+    where += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+    vterm_input_write(vt, where.data(), where.size());
+  }
+
+  bool tracking = false;  // set for a screen with no terminal
+  int row = 0, col = 0;
+  int saved_row = 0, saved_col = 0;
+  bool saved = false;
 
   // The model takes its input in runs, not a glyph at a time (a call's scene
   // is some 2000 glyphs): what is held is handed to it before it is read and
   // at the end of every write.
   void Model(std::string_view bytes) {
+    if (tracking) return Track(bytes);
     held.append(bytes);
     column = -1;
   }
   void Settle() {
-    if (held.empty()) return;
+    if (tracking || held.empty()) return;
     vterm_input_write(vt, held.data(), held.size());
     held.clear();
   }
@@ -65,6 +164,7 @@ struct TerminalScreen::Impl {
   // and a margin can only bring the cursor back. Near the last column, or
   // after anything but a glyph, the model is asked.
   int Column() {
+    if (tracking) return col;
     if (column < 0 || column >= kCols - 1) {
       Settle();
       VTermPos pos;
@@ -82,8 +182,12 @@ struct TerminalScreen::Impl {
     const int at = Column();
     const bool last_column = at == kCols - 1;
     const std::string_view utf8 = Cp437ToUtf8(b);
-    held.append(utf8);
-    column = at + 1;
+    if (tracking) {
+      col = std::min(at + 1, kCols - 1);  // the wrap is the CR LF below
+    } else {
+      held.append(utf8);
+      column = at + 1;
+    }
     if (fd < 0) {
       // nothing to translate for
     } else if (charset == Charset::kUtf8) {
@@ -183,9 +287,9 @@ struct TerminalScreen::Impl {
   Charset charset;
   bool fd_ok = true;
   bool stalled = false;
-  VTerm* vt;
+  VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
-  VTermState* state;
+  VTermState* state = nullptr;
   std::string held;  // for the model, not yet handed to it
   int column = -1;   // the model's cursor column, or a bound on it; -1 unknown
   enum { kText, kEsc, kCsi } parse = kText;
@@ -211,6 +315,7 @@ void TerminalScreen::WriteGlyphs(std::string_view bytes) {
 }
 
 void TerminalScreen::ResetAttributes() {
+  if (impl_->fd < 0) return;  // no terminal to put back
   impl_->Settle();
   VTermValue v{};
   bool plain = true;
@@ -228,6 +333,11 @@ void TerminalScreen::ResetAttributes() {
 }
 
 void TerminalScreen::CursorPosition(int& row, int& col) {
+  if (impl_->tracking) {
+    row = impl_->row + 1;
+    col = impl_->col + 1;
+    return;
+  }
   impl_->Settle();
   VTermPos pos;
   vterm_state_get_cursorpos(impl_->state, &pos);

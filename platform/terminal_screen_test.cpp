@@ -176,6 +176,39 @@ TEST_F(TerminalScreenTest, HeadlessCursorMovesAsWithTheWholeModel) {
   Sent();
 }
 
+// The headless screen follows the door's own moves by hand: over many mixes
+// of them (and of sequences it leaves to a model made for them), its cursor
+// is where the whole model puts it after every write.
+TEST_F(TerminalScreenTest, HeadlessCursorFollowsTheModelThroughEveryMixOfMoves) {
+  const std::string moves[] = {
+      "\r", "\n", "\b", "\t", "\a", "\r\n", "\x1b[2J", "\x1b[s", "\x1b[u", "\x1b[K", "\x1b[0m",
+      "\x1b[1;33;44m", "\x1b[=3h", "\x1b[H", "\x1b[;7H", "\x1b[12H", "\x1b[0;0f", "\x1b[99;99H",
+      "\x1b[A", "\x1b[3B", "\x1b[0C", "\x1b[40D", "\x1b[2A", "\x1b[12C", "x", "\xdb\xdb\xdb",
+      std::string(79, 'w'), std::string(81, 'v'), std::string(200, '\xcd'), "\x1b", "\x1b[", "\x1b[12;",
+  };
+  // Not the door's: a model takes over from where the cursor was.
+  const std::string others[] = {"\x1b[?6h", "\x1b[5;20r", "\x1b[7G", "\x1b[1;2A", "\x1b[3 q"};
+  unsigned seed = 1;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    TerminalScreen full = Make();
+    TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
+    for (int step = 0; step < 80; ++step) {
+      std::string w;
+      for (unsigned k = 1 + next(4); k > 0; --k) w += moves[next(std::size(moves))];
+      if (round % 3 == 0 && step == 40) w += others[next(std::size(others))];
+      full.Write(w);
+      headless.Write(w);
+      ASSERT_EQ(Cursor(headless), Cursor(full)) << "round " << round << ", step " << step << ": "
+                                                << testing::PrintToString(w);
+    }
+    Sent();
+  }
+}
+
 // The model takes the glyphs in runs and the screen keeps only a bound on the
 // column between them: a model fed the terminal's bytes one at a time must
 // end where the screen says, margins and wraps included.
