@@ -59,27 +59,40 @@ struct TerminalScreen::Impl {
     std::string_view params = csi.substr(2, csi.size() - 3);
     if (!params.empty() && params.front() == '=' && (final == 'h' || final == 'l')) return true;  // ANSI.SYS modes
     int value[2] = {0, 0};
-    int count = 0;
+    int count = 0;  // separators seen
     for (char c : params) {
       if (c == ';') {
-        if (++count > 1) return false;
-      } else if (c >= '0' && c <= '9') {
-        value[count] = value[count] > 999 ? value[count] : value[count] * 10 + (c - '0');
-      } else {
+        ++count;
+      } else if (c < '0' || c > '9') {
         return false;
+      } else if (count < 2) {
+        value[count] = value[count] > 999 ? value[count] : value[count] * 10 + (c - '0');
       }
     }
     const int n = value[0] == 0 ? 1 : value[0];
     switch (final) {
       case 'H':
       case 'f':
+        if (count > 1) return false;
         row = std::min(n, kRows) - 1;
         col = std::min(value[1] == 0 ? 1 : value[1], kCols) - 1;
         return true;
-      case 'A': row = std::max(row - n, 0); return count == 0;
-      case 'B': row = std::min(row + n, kRows - 1); return count == 0;
-      case 'C': col = std::min(col + n, kCols - 1); return count == 0;
-      case 'D': col = std::max(col - n, 0); return count == 0;
+      case 'A':
+        if (count > 0) return false;
+        row = std::max(row - n, 0);
+        return true;
+      case 'B':
+        if (count > 0) return false;
+        row = std::min(row + n, kRows - 1);
+        return true;
+      case 'C':
+        if (count > 0) return false;
+        col = std::min(col + n, kCols - 1);
+        return true;
+      case 'D':
+        if (count > 0) return false;
+        col = std::max(col - n, 0);
+        return true;
       case 'J':
       case 'K':
       case 'm':

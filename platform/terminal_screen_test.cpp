@@ -182,7 +182,7 @@ TEST_F(TerminalScreenTest, HeadlessCursorMovesAsWithTheWholeModel) {
 TEST_F(TerminalScreenTest, HeadlessCursorFollowsTheModelThroughEveryMixOfMoves) {
   const std::string moves[] = {
       "\r", "\n", "\b", "\t", "\a", "\r\n", "\x1b[2J", "\x1b[s", "\x1b[u", "\x1b[K", "\x1b[0m",
-      "\x1b[1;33;44m", "\x1b[=3h", "\x1b[H", "\x1b[;7H", "\x1b[12H", "\x1b[0;0f", "\x1b[99;99H",
+      "\x1b[1;33;44m", "\x1b[0;1;33;44m", "\x1b[=3h", "\x1b[H", "\x1b[;7H", "\x1b[12H", "\x1b[0;0f", "\x1b[99;99H",
       "\x1b[A", "\x1b[3B", "\x1b[0C", "\x1b[40D", "\x1b[2A", "\x1b[12C", "x", "\xdb\xdb\xdb",
       std::string(79, 'w'), std::string(81, 'v'), std::string(200, '\xcd'), "\x1b", "\x1b[", "\x1b[12;",
   };
