@@ -194,13 +194,14 @@ struct TerminalScreen::Impl {
     // cursor the door reads back agree with DOS.
     const int at = Column();
     const bool last_column = at == kCols - 1;
-    const std::string_view utf8 = Cp437ToUtf8(b);
-    if (tracking) {
-      col = std::min(at + 1, kCols - 1);  // the wrap is the CR LF below
-    } else {
-      held.append(utf8);
-      column = at + 1;
+    if (tracking) {  // nothing to show it on: the cursor alone, wrapping as DOS did
+      col = last_column ? 0 : at + 1;
+      if (last_column) row = std::min(row + 1, kRows - 1);
+      return;
     }
+    const std::string_view utf8 = Cp437ToUtf8(b);
+    held.append(utf8);
+    column = at + 1;
     if (fd < 0) {
       // nothing to translate for
     } else if (charset == Charset::kUtf8) {
