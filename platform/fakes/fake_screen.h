@@ -86,7 +86,7 @@ class FakeScreen : public LocalScreen {
     std::vector<int> n{0};
     for (char c : params_) {
       if (c == ';') n.push_back(0);
-      else if (c >= '0' && c <= '9') n.back() = n.back() * 10 + (c - '0');
+      else if (c >= '0' && c <= '9') n.back() = std::min(n.back() * 10 + (c - '0'), 99999);  // a terminal's clamp
     }
     return n;
   }
