@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/settings.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -86,15 +86,14 @@ int OpenNamedTerminal(const std::string& path) {
 
 Console OpenConsole(bool line_is_stdio) {
   Console console;
-  const char* named = std::getenv("TAPDEK_CONSOLE");
   // A blank setting (an empty line of a BBS's environment template) is no
   // setting: the caller's own terminal is then still kept from the screen.
-  if (named != nullptr && named[0] == '\0') named = nullptr;
+  const std::string named = Setting("TAPDEK_CONSOLE");
   // Headless doors start by the hundred on busy hosts: no locale to load
   // and nothing opened unless there is a terminal to show on.
-  if (named != nullptr && std::strcmp(named, "none") == 0) return console;
+  if (named == "none") return console;
   int fd;
-  if (named != nullptr) {
+  if (!named.empty()) {
     fd = OpenNamedTerminal(named);  // the sysop asked for it: a bad one is an error
   } else {
     if (line_is_stdio && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
@@ -106,10 +105,9 @@ Console OpenConsole(bool line_is_stdio) {
     if (fd < 0) return console;
   }
   console.utf8 = LocaleIsUtf8();
-  if (const char* cs = std::getenv("TAPDEK_CHARSET")) {
-    if (std::strcmp(cs, "utf8") == 0) console.utf8 = true;
-    if (std::strcmp(cs, "cp437") == 0) console.utf8 = false;
-  }
+  const std::string charset = Setting("TAPDEK_CHARSET");
+  if (charset == "utf8") console.utf8 = true;
+  if (charset == "cp437") console.utf8 = false;
   console.fd = fd;
   console.owned = true;
 

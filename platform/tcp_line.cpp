@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fd_line.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -34,7 +35,7 @@ bool IsLoopback(const sockaddr* addr) {
 }
 
 // "HOST:PORT" or "[HOST]:PORT".
-bool SplitAddress(const std::string& address, std::string& host, std::string& port) {
+bool SplitAddress(const std::string& address, std::string& host, uint16_t& port) {
   size_t colon;
   if (!address.empty() && address[0] == '[') {
     const size_t close = address.find(']');
@@ -48,11 +49,12 @@ bool SplitAddress(const std::string& address, std::string& host, std::string& po
     host = address.substr(0, colon);
     if (host.find(':') != std::string::npos) return false;  // IPv6 needs brackets
   }
-  port = address.substr(colon + 1);
-  if (host.empty() || port.empty() || port.size() > 5) return false;
-  for (char c : port)
-    if (c < '0' || c > '9') return false;
-  return std::stoi(port) >= 1 && std::stoi(port) <= 65535;
+  int number = 0;
+  if (host.empty() || !ParseDigits(std::string_view(address).substr(colon + 1), 5, number) || number < 1 ||
+      number > 65535)
+    return false;
+  port = static_cast<uint16_t>(number);
+  return true;
 }
 
 struct Address {
@@ -146,12 +148,13 @@ int Connect(const Address& address) {
 // `error`, when it names none.
 std::vector<Address> LoopbackAddresses(const std::string& address, std::string& error) {
   const std::string name = "tcp:" + address + ": ";
-  std::string host, port;
+  std::string host;
+  uint16_t port = 0;
   if (!SplitAddress(address, host, port)) {
     error = name + "not an address of the form 127.0.0.1:PORT";
     return {};
   }
-  std::vector<Address> found = Resolve(host, static_cast<uint16_t>(std::stoi(port)));
+  std::vector<Address> found = Resolve(host, port);
   if (found.empty()) {
     error = name + "a name other than localhost is not looked up: give 127.0.0.1, [::1] or localhost";
     return {};
