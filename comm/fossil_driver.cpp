@@ -47,6 +47,8 @@ bool FossilDriver::Transmit(int port_index, std::string_view bytes) {
   return line_->Send(bytes);
 }
 
+bool FossilDriver::FlushOutput(int port_index) { return Opened(port_index) && line_->Flush(); }
+
 int FossilDriver::Receive(int port_index) {
   if (!Opened(port_index)) return -1;
   return line_->ReadByte();

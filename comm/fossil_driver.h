@@ -39,6 +39,9 @@ class FossilDriver {
   void SetFlow(int port_index, int mask);
   /// 01h: transmit with wait. False when the byte could not go out.
   bool Transmit(int port_index, std::string_view bytes);
+  /// 08h: waits until what was transmitted has gone to the line; false
+  /// once the carrier is gone.
+  bool FlushOutput(int port_index);
   /// 02h: the next received byte, or -1.
   int Receive(int port_index);
   /// 03h: line and modem status word. A port that is not open reports an

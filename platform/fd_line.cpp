@@ -142,6 +142,8 @@ bool FdLine::Take() {
 }
 
 bool FdLine::Absorb() {
+  // The door is about to wait: what it sent must be out before it sleeps.
+  Flush();
   bool news = Take();
   if (!gone() && HangupReceived()) {
     MarkGone();  // a SIGHUP taken outside the waiter's ppoll leaves nothing pending
@@ -164,6 +166,8 @@ bool FdLine::CarrierDetect() {
 }
 
 bool FdLine::ByteWaiting() {
+  // A door that looks for an answer has shown the question.
+  Flush();
   const bool news = Take();
   // The answer shows the loop every byte there is; only a loss stays unseen.
   unseen_ = gone() && (unseen_ || news);
@@ -171,6 +175,7 @@ bool FdLine::ByteWaiting() {
 }
 
 int FdLine::ReadByte() {
+  Flush();
   // What is buffered is handed out without a system call a byte; the kernel
   // is asked again once it is used up.
   if (input_.empty() && Take()) unseen_ = true;
@@ -188,16 +193,29 @@ size_t FdLine::TakeBuffered(char* out, size_t max) {
 }
 
 void FdLine::PurgeInput() {
+  Flush();
   const bool news = Take();
   unseen_ = gone() && (unseen_ || news);
   input_.clear();
 }
 
 bool FdLine::Send(std::string_view bytes) {
-  // The caller of Send has just asked for the carrier; a hang-up since shows
-  // as a failed write or the SIGHUP flag below.
+  // A call's output is some thirty sends between two waits: queued, it goes
+  // out in a few writes rather than one system call (or more) a send.
   if (gone()) return false;
-  if (bytes.empty()) return true;
+  output_.append(bytes);
+  return output_.size() < kSendQueue || Flush();
+}
+
+bool FdLine::Flush() {
+  // A hang-up since the last look shows as a failed write or the SIGHUP
+  // flag below.
+  if (gone()) {
+    output_.clear();
+    return false;
+  }
+  if (output_.empty()) return true;
+  const std::string_view bytes = output_;
 
   // A socket is written with MSG_DONTWAIT; anything else is made
   // non-blocking at the first send, once, and put back by Close with the
@@ -216,9 +234,6 @@ bool FdLine::Send(std::string_view bytes) {
       MarkGone();
       break;
     }
-    // A door asked to end must not sit out a stalled caller first; the
-    // waiter ends it at the next wait.
-    if (TerminationRequested()) break;
     const char* data = bytes.data() + done;
     const size_t left = bytes.size() - done;
     const ssize_t n = write_is_socket_ ? send(write_fd_, data, left, MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -230,6 +245,9 @@ bool FdLine::Send(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A door asked to end hands over what the kernel takes, but must not
+      // sit out a stalled caller first; the waiter ends it at the next wait.
+      if (TerminationRequested()) break;
       const int64_t wait_ms = stall_deadline - NowMs();
       if (wait_ms <= 0) {
         MarkGone();
@@ -257,10 +275,14 @@ bool FdLine::Send(std::string_view bytes) {
     break;
   }
 
-  return done == bytes.size() && !gone();
+  // What did not go out is dropped with the carrier (or with the door).
+  const bool all = done == bytes.size();
+  output_.clear();
+  return all && !gone();
 }
 
 bool FdLine::OutputEmpty() {
+  Flush();
   if (gone()) return true;  // nothing still queued can reach the caller now
   int queued = 0;
   if (ioctl(write_fd_, TIOCOUTQ, &queued) != 0) return true;
@@ -269,6 +291,7 @@ bool FdLine::OutputEmpty() {
 
 void FdLine::Close() {
   if (closed_) return;
+  Flush();
   BeforeRestore();
   if (saved_flags_ >= 0) fcntl(write_fd_, F_SETFL, saved_flags_);
   saved_flags_ = -1;

@@ -22,6 +22,9 @@ class FdLine : public Line {
   static constexpr size_t kInputCap = 64 * 1024;
   /// A send that makes no progress for this long counts as a lost carrier.
   static constexpr int kSendStallMs = 60'000;
+  /// Queued output past this many bytes goes out without waiting for the
+  /// door to wait.
+  static constexpr size_t kSendQueue = 4096;
 
   /// The line uses read_fd and write_fd (they may be the same); `owned`
   /// descriptors are closed by Close.
@@ -31,6 +34,7 @@ class FdLine : public Line {
   FdLine& operator=(const FdLine&) = delete;
 
   bool Send(std::string_view bytes) override;
+  bool Flush() override;
   bool CarrierDetect() override;
   bool ByteWaiting() override;
   int ReadByte() override;
@@ -101,6 +105,8 @@ class FdLine : public Line {
   // a carrier look, a loss); the next Absorb reports it.
   bool unseen_ = false;
   std::deque<char> input_;
+  // Sent by the door, not yet handed to the kernel.
+  std::string output_;
   SavedMode saved_[2] = {};
   int saved_count_ = 0;
 };

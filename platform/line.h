@@ -16,17 +16,25 @@ struct LineSettings {
 };
 
 /// The caller's connection: a tty, stdio, an inherited descriptor or a socket.
-/// Every call is non-blocking except Send, which blocks until the bytes are
-/// handed to the kernel or the carrier is found gone.
+/// Every call is non-blocking except Flush (and the calls that flush), which
+/// blocks until the queued bytes are handed to the kernel or the carrier is
+/// found gone.
 class Line {
  public:
   virtual ~Line() = default;
 
   virtual void Configure(const LineSettings& settings) { (void)settings; }
 
-  /// Sends the bytes in order. Once the carrier is gone the rest is dropped
-  /// and false is returned.
+  /// Queues the bytes to go out in order, as a FOSSIL's transmit buffer
+  /// does. Once the carrier is known gone nothing is queued and false is
+  /// returned. A line that queues hands its queue to the kernel in Flush, and
+  /// before it is waited on (Absorb), read or asked whether its output is
+  /// empty, on Close, and whenever the queue grows past a few kilobytes.
   virtual bool Send(std::string_view bytes) = 0;
+
+  /// Hands every queued byte to the kernel; once the carrier is gone the
+  /// rest is dropped and false is returned.
+  virtual bool Flush() { return CarrierDetect(); }
 
   /// True while the caller is connected (DCD on a tty; no end of file, hang-up
   /// or failed write on a stream; no SIGHUP).

@@ -93,6 +93,7 @@ TEST_F(PosixLineOpenerTest, FdLineOpensTheInheritedDescriptor) {
   EXPECT_EQ(line->PollFd(), sv[0]);
   EXPECT_NE(fcntl(sv[0], F_GETFD) & FD_CLOEXEC, 0);  // a sysop's shell does not inherit it
   ASSERT_TRUE(line->Send("ok"));
+  ASSERT_TRUE(line->Flush());
   char buf[4] = {};
   EXPECT_EQ(read(sv[1], buf, sizeof buf), 2);
   line->Close();

@@ -78,6 +78,7 @@ class SerialLine : public FdLine {
   }
 
   void Configure(const LineSettings& s) override {
+    Flush();  // what was sent before goes to the kernel before the change
     if (gone()) return;
     termios t{};
     if (tcgetattr(read_fd(), &t) != 0) return;

@@ -59,6 +59,7 @@ TEST_F(SocketLineTest, SendsAndReceivesBytes) {
   EXPECT_FALSE(line_->ByteWaiting());
   EXPECT_EQ(line_->ReadByte(), -1);
   EXPECT_TRUE(line_->Send(std::string("hi\0\xff", 4)));
+  EXPECT_TRUE(line_->Flush());
   EXPECT_EQ(ReadAvailable(sv_[1]), std::string("hi\0\xff", 4));
   ASSERT_EQ(write(sv_[1], "a\xff", 2), 2);
   EXPECT_TRUE(line_->ByteWaiting());
@@ -80,11 +81,49 @@ TEST_F(SocketLineTest, PeerCloseLosesCarrierButKeepsWhatArrived) {
   EXPECT_TRUE(line_->OutputEmpty());
 }
 
+// Sends are queued, as in a FOSSIL's transmit buffer, and reach the kernel
+// only when the door is about to wait or read, asks whether its output is
+// out, closes the line, or has queued more than a screenful.
+TEST_F(SocketLineTest, SendsGoOutTogetherBeforeTheDoorWaitsOrReads) {
+  const auto arrived = [this] {
+    std::string out;
+    char buf[8192];
+    for (ssize_t n; (n = recv(sv_[1], buf, sizeof buf, MSG_DONTWAIT)) > 0;) out.append(buf, static_cast<size_t>(n));
+    return out;
+  };
+  const std::string big(FdLine::kSendQueue, 'x');
+  const struct {
+    const char* what;
+    std::function<void(Line&)> then;
+  } cases[] = {
+      {"a wait", [](Line& l) { l.Absorb(); }},
+      {"a look for input", [](Line& l) { l.ByteWaiting(); }},
+      {"a read", [](Line& l) { l.ReadByte(); }},
+      {"a purge", [](Line& l) { l.PurgeInput(); }},
+      {"a question on the output", [](Line& l) { l.OutputEmpty(); }},
+      {"a flush", [](Line& l) { EXPECT_TRUE(l.Flush()); }},
+      {"a queue past its cap", [&big](Line& l) { EXPECT_TRUE(l.Send(big)); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(line_->Send("ab"));
+    EXPECT_TRUE(line_->CarrierDetect());  // a look sends nothing
+    EXPECT_TRUE(line_->Send("c"));
+    EXPECT_EQ(arrived(), "") << c.what;
+    c.then(*line_);
+    const std::string want = std::string("abc") + (c.what == cases[6].what ? big : "");
+    EXPECT_EQ(arrived(), want) << c.what;
+  }
+  EXPECT_TRUE(line_->Send("end"));
+  line_->Close();
+  EXPECT_EQ(arrived(), "end");
+}
+
 TEST_F(SocketLineTest, WriteRefusedByPeerIsALostCarrierNotASignal) {
   // No handlers are installed here: SIGPIPE would end the test program.
   ASSERT_EQ(shutdown(sv_[1], SHUT_RD), 0);
   EXPECT_TRUE(line_->CarrierDetect());
-  EXPECT_FALSE(line_->Send("refused"));
+  line_->Send("refused");
+  EXPECT_FALSE(line_->Flush());
   EXPECT_FALSE(line_->CarrierDetect());
 }
 
@@ -159,7 +198,8 @@ TEST(StreamLineSignals, StdioWriteToClosedPipeIsALostCarrier) {
               std::string error;
               auto line = OpenStdioLine(error);
               if (!line || !line->CarrierDetect()) return 22;
-              if (line->Send("bytes for nobody")) return 23;
+              line->Send("bytes for nobody");
+              if (line->Flush()) return 23;
               if (line->CarrierDetect()) return 24;
               line->Close();
               if (fcntl(0, F_GETFD) == -1 || fcntl(1, F_GETFD) == -1) return 25;  // stdio stays open
@@ -275,8 +315,9 @@ TEST_F(PtyLineTest, TerminalIsRawWhileOpenAndPutBackOnClose) {
   ASSERT_EQ(found_flags & O_NONBLOCK, 0);
   ASSERT_TRUE(line->Send("x\n"));
   ASSERT_TRUE(line->Send("y"));
+  ASSERT_TRUE(line->Flush());
   EXPECT_EQ(ReadAvailable(master_), "x\ny");  // no echo, no CR added
-  // Non-blocking from the first send on (the description is shared with
+  // Non-blocking from the first write on (the description is shared with
   // slave_), and put back with the modes.
   EXPECT_NE(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
 

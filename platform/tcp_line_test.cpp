@@ -59,6 +59,7 @@ TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {
     const int bbs = accept(listener, nullptr, nullptr);
     ASSERT_GE(bbs, 0);
     EXPECT_TRUE(line->Send(std::string("\xff\r\0", 3)));
+    EXPECT_TRUE(line->Flush());
     EXPECT_EQ(ReadAvailable(bbs), std::string("\xff\r\0", 3)) << address;
     ASSERT_EQ(write(bbs, "\xff\r\0", 3), 3);
     pollfd p{line->PollFd(), POLLIN, 0};

@@ -44,17 +44,19 @@ class TelnetLine : public Line {
     telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_ECHO);
     telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_SGA);
     telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_SGA);
-    // A caller already gone shows as a lost carrier, not as a line that
-    // cannot be opened.
-    Flush();
+    // The offers go out with the door's first output. A caller already gone
+    // shows as a lost carrier, not as a line that cannot be opened.
+    Queue();
     return true;
   }
 
   bool Send(std::string_view bytes) override {
     if (!CarrierDetect()) return false;
     telnet_send(telnet_.get(), bytes.data(), bytes.size());
-    return Flush();
+    return Queue();
   }
+
+  bool Flush() override { return Queue() && raw_.Flush() && !failed_; }
 
   bool CarrierDetect() override { return !closed_ && !failed_ && raw_.CarrierDetect(); }
 
@@ -79,10 +81,14 @@ class TelnetLine : public Line {
     input_.clear();
   }
 
-  bool OutputEmpty() override { return out_.empty() && raw_.OutputEmpty(); }
+  bool OutputEmpty() override {
+    Queue();
+    return raw_.OutputEmpty();
+  }
 
   void Close() override {
     if (closed_) return;
+    Queue();
     closed_ = true;
     raw_.Close();
     telnet_.reset();
@@ -150,14 +156,16 @@ class TelnetLine : public Line {
     char chunk[4096];
     size_t n;
     while ((n = raw_.TakeBuffered(chunk, sizeof chunk)) > 0) telnet_recv(telnet_.get(), chunk, n);
-    // Answers to the caller's negotiation.
+    // Answers to the caller's negotiation go at once: the door may be about
+    // to wait for the caller, who may be waiting for them.
     if (!out_.empty()) Flush();
     return took || (!was_lost && Lost());
   }
 
   bool Lost() const { return closed_ || failed_ || raw_.PollFd() < 0; }
 
-  bool Flush() {
+  // Hands what libtelnet encoded to the socket's queue.
+  bool Queue() {
     if (out_.empty()) return !failed_;
     std::string bytes;
     bytes.swap(out_);

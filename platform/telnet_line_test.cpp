@@ -53,6 +53,8 @@ class TelnetLineTest : public ::testing::Test {
     std::string error;
     line_ = OpenTelnetFd(door, error);
     ASSERT_NE(line_, nullptr) << error;
+    ASSERT_EQ(ReadAvailable(caller_), "");  // the offers go with the door's first output
+    ASSERT_TRUE(line_->Flush());
     offers_ = ReadAvailable(caller_);
   }
   void TearDown() override {
@@ -124,6 +126,7 @@ TEST_F(TelnetLineTest, LineEndsArriveAsCarriageReturn) {
 
 TEST_F(TelnetLineTest, DoorByte255GoesOutDoubled) {
   EXPECT_TRUE(line_->Send(std::string("\xff" "a\r\n\0\xff\xff", 7)));
+  EXPECT_TRUE(line_->Flush());
   EXPECT_EQ(ReadAvailable(caller_), std::string("\xff\xff" "a\r\n\0\xff\xff\xff\xff", 10));
   EXPECT_TRUE(line_->OutputEmpty());
 }

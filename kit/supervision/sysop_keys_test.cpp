@@ -106,7 +106,8 @@ TEST_F(SysopKeysTest, TimeKeysStopAtTheLimitsOfTheField) {
 
 TEST_F(SysopKeysTest, F5RunsTheShellBetweenTheTwoMessages) {
   std::string sent_during;
-  door_.shell.during = [&] { sent_during = sent(); };
+  // The caller has the first message while the shell runs.
+  door_.shell.during = [&] { sent_during = door_.line.flushed(); };
   EXPECT_EQ(Press(scan::kF5), -1);
   EXPECT_EQ(door_.shell.runs, 1);
   EXPECT_EQ(sent_during, "Sysop shelling to DOS....  hold on\r\n");

@@ -49,6 +49,7 @@ class BorrowedLine : public Line {
   int ReadByte() override { return line_.ReadByte(); }
   void PurgeInput() override { line_.PurgeInput(); }
   bool OutputEmpty() override { return line_.OutputEmpty(); }
+  bool Flush() override { return line_.Flush(); }
   void Close() override { line_.Close(); }
 
  private:

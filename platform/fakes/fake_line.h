@@ -33,6 +33,8 @@ class FakeLine : public Line, public FakeEventSource {
 
   // --- what happened ---
   const std::string& sent() const { return sent_; }
+  /// What had been sent when the door last flushed the line.
+  const std::string& flushed() const { return flushed_; }
   void ClearSent() { sent_.clear(); }
   bool closed() const { return closed_; }
   int purges() const { return purges_; }
@@ -57,6 +59,10 @@ class FakeLine : public Line, public FakeEventSource {
       }
     }
     return CarrierDetect() || bytes.empty();
+  }
+  bool Flush() override {
+    flushed_ = sent_;
+    return CarrierDetect();
   }
   bool CarrierDetect() override { return !closed_ && clock_.MonotonicMs() < hangup_at_; }
   bool ByteWaiting() override {
@@ -120,6 +126,7 @@ class FakeLine : public Line, public FakeEventSource {
   std::vector<Reply> replies_;
   std::deque<char> rx_;
   std::string sent_;
+  std::string flushed_;
   int64_t hangup_at_ = std::numeric_limits<int64_t>::max();
   size_t hangup_after_sent_ = std::numeric_limits<size_t>::max();
   int busy_polls_ = 0;
