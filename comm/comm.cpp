@@ -62,7 +62,10 @@ void Comm::CommClose() {
 
 void Comm::CommSend(std::string_view text) {
   if (port_ == 0 || text.empty()) return;
-  if (!driver_.Carrier(port_ - 1)) return;
+  // The line queues nothing once it knows the carrier gone; a send asks the
+  // kernel nothing, so that a call's output costs a system call a wait, not
+  // one a text. A hang-up since the last look shows at the door's next look
+  // or wait, or when the queue goes out.
   driver_.Transmit(port_ - 1, text);
 }
 

@@ -24,7 +24,7 @@ class Comm {
   void CommOpen(int port, int& word, int data_bits, int parity, int stop_bits, int32_t speed, int flow,
                 int use_fossil);
   void CommClose();
-  /// Drops the rest once the carrier is gone.
+  /// Drops the rest once the carrier is known gone.
   void CommSend(std::string_view text);
   /// Nonzero (0x80) when the carrier is absent; 0 when present or no port.
   int CommCarrierLost();

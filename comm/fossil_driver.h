@@ -30,14 +30,14 @@ class FossilDriver {
   /// 04h: initialise. 0x1954 when the port's line could be opened, else 0
   /// (the reason is kept in last_error()).
   uint16_t Init(int port_index);
-  /// The carrier bit of 03h alone, without the other status work; the send
-  /// path asks it once per text.
+  /// The carrier bit of 03h alone, without the other status work.
   bool Carrier(int port_index);
   /// 00h: set speed, parity, data and stop bits.
   void SetParams(int port_index, const LineSettings& settings);
   /// 0Fh: flow control; mask bits 01h XON/XOFF out, 02h CTS/RTS, 08h XON/XOFF in.
   void SetFlow(int port_index, int mask);
-  /// 01h: transmit with wait. False when the byte could not go out.
+  /// 01h: transmit with wait: the bytes join the line's queue. False once
+  /// the carrier is known gone.
   bool Transmit(int port_index, std::string_view bytes);
   /// 08h: waits until what was transmitted has gone to the line; false
   /// once the carrier is gone.
