@@ -148,6 +148,14 @@ struct TerminalScreen::Impl {
     vterm_input_write(vt, where.data(), where.size());
   }
 
+  // `n` glyphs at once, as Glyph moves the tracked cursor for each: a glyph
+  // in the last column wraps, and the bottom row stays the bottom row.
+  void TrackGlyphs(size_t n) {
+    const size_t ahead = static_cast<size_t>(col) + n;
+    col = static_cast<int>(ahead % kCols);
+    row = static_cast<int>(std::min<size_t>(row + ahead / kCols, kRows - 1));
+  }
+
   bool tracking = false;  // set for a screen with no terminal
   int row = 0, col = 0;
   int saved_row = 0, saved_col = 0;
@@ -317,12 +325,30 @@ TerminalScreen::TerminalScreen(int fd, Charset charset)
 TerminalScreen::~TerminalScreen() = default;
 
 void TerminalScreen::Write(std::string_view bytes) {
-  for (char c : bytes) impl_->Feed(static_cast<unsigned char>(c));
-  impl_->Settle();
-  impl_->Flush();
+  Impl& s = *impl_;
+  size_t i = 0;
+  // Headless, a run of glyphs only moves the cursor: in one step, not a byte
+  // at a time (the status line alone is hundreds of blanks a call). Until a
+  // model is made, which is for good.
+  while (s.tracking && i < bytes.size()) {
+    size_t end = i;
+    if (s.parse == Impl::kText) {
+      while (end < bytes.size() && bytes[end] != '\x1b' && !Acts(static_cast<unsigned char>(bytes[end]))) ++end;
+    }
+    if (end > i) {
+      s.TrackGlyphs(end - i);
+      i = end;
+    } else {
+      s.Feed(static_cast<unsigned char>(bytes[i++]));
+    }
+  }
+  for (; i < bytes.size(); ++i) s.Feed(static_cast<unsigned char>(bytes[i]));
+  s.Settle();
+  s.Flush();
 }
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
+  if (impl_->tracking) return impl_->TrackGlyphs(bytes.size());  // nothing held, nothing to flush
   for (char c : bytes) impl_->Glyph(static_cast<unsigned char>(c));
   impl_->Settle();
   impl_->Flush();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -235,6 +236,67 @@ TEST_F(TerminalScreenTest, CursorMatchesAModelFedByteByByte) {
     EXPECT_EQ(Cursor(s), std::make_pair(pos.row + 1, pos.col + 1)) << testing::PrintToString(w);
   }
   vterm_free(vt);
+}
+
+// Headless, a run of glyphs moves the cursor in one step: it must land where
+// the same bytes put it one at a time (and where the whole model puts it),
+// wraps, the bottom row, sequences split across writes and a model made
+// midway included.
+TEST_F(TerminalScreenTest, HeadlessGlyphRunsMoveTheCursorAsByteByByte) {
+  struct Step {
+    bool glyphs;  // WriteGlyphs, not Write
+    std::string bytes;
+  };
+  auto W = [](std::string b) { return Step{false, std::move(b)}; };
+  auto G = [](std::string b) { return Step{true, std::move(b)}; };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::pair<int, int> end;  // {0, 0}: the oracles alone
+  };
+  const std::string nul_ff("\x01\x00\xff\x7f", 4);
+  const Case cases[] = {
+      {"up to column 80", {W("\x1b[5;1H" + std::string(79, 'x'))}, {5, 80}},
+      {"a glyph in column 80 wraps", {W("\x1b[5;1H" + std::string(80, 'x'))}, {6, 1}},
+      {"wraps several times", {W("\x1b[1;75H" + std::string(250, '\xcd'))}, {5, 5}},
+      {"row 25 stays the bottom", {W("\x1b[25;70H" + std::string(500, ' '))}, {25, 10}},
+      {"runs across writes", {W("\x1b[24;78H"), W("ab"), W("cd"), W(std::string(80, 'e'))}, {25, 2}},
+      {"mixed with moves",
+       {W("ab\rcd\n\tefg\b\bh"), W("\x1b[10;78Hxyz"), W("q\a" + nul_ff + "\x1b[K")},
+       {11, 6}},
+      {"a sequence split", {W("ab\x1b[2;"), W("9Hab")}, {2, 11}},
+      {"split after ESC", {W("xy\x1b"), W("[20;40Hz")}, {20, 41}},
+      {"no sequence after all", {W("\x1b"), W("(B\x1b[1"), W("\x01m")}, {1, 9}},
+      {"glyphs with ESC and controls", {G("\x1b[2J\r\n\t\b" + std::string(76, 'x')), W("y")}, {2, 6}},
+      {"glyphs mid-sequence", {W("\x1b[3;"), G("\x1b\r"), W("4H")}, {3, 4}},
+      {"glyphs at the bottom", {W("\x1b[25;1H"), G(std::string(161, '\b'))}, {25, 2}},
+      {"after a model is made",
+       {W("\x1b[10;10H\x1b[?25labc"), W(std::string(100, 'z')), G("\x1b\n")},
+       {11, 35}},
+      {"in a scroll region", {W("\x1b[3;1Hab\x1b[2;5r"), W("cd" + std::string(200, 'x') + "\r\n\n\n\n\nq")}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    TerminalScreen fast(-1, TerminalScreen::Charset::kUtf8);
+    TerminalScreen bytewise(-1, TerminalScreen::Charset::kUtf8);
+    TerminalScreen full = Make();
+    for (const Step& step : c.steps) {
+      if (step.glyphs) {
+        fast.WriteGlyphs(step.bytes);
+        full.WriteGlyphs(step.bytes);
+        for (char b : step.bytes) bytewise.WriteGlyphs(std::string(1, b));
+      } else {
+        fast.Write(step.bytes);
+        full.Write(step.bytes);
+        for (char b : step.bytes) bytewise.Write(std::string(1, b));
+      }
+      EXPECT_EQ(Cursor(fast), Cursor(bytewise)) << c.name << ": " << testing::PrintToString(step.bytes);
+      EXPECT_EQ(Cursor(fast), Cursor(full)) << c.name << ": " << testing::PrintToString(step.bytes);
+    }
+    if (c.end.first != 0) {
+      EXPECT_EQ(Cursor(fast), c.end) << c.name;
+    }
+    Sent();
+  }
 }
 
 // The sysop's terminal stops reading (Scroll Lock, a dead session) with its

@@ -36,8 +36,9 @@ int Wrap(int value, int range) { return (value % range + range) % range; }
 }  // namespace
 
 void LocalWrite(DoorContext& ctx, std::string_view text) {
-  std::string bytes(text);
   // DOS's direct console output took 255 as a request to read.
+  if (text.find('\xff') == std::string_view::npos) return ctx.screen.Write(text);
+  std::string bytes(text);
   for (char& c : bytes)
     if (static_cast<unsigned char>(c) == 255) c = ' ';
   ctx.screen.Write(bytes);
