@@ -32,6 +32,10 @@ bool StillReadable(int fd) {
 }  // namespace
 
 void PollWaiter::Wait(Line* line, int timeout_ms) {
+  // What the door sent goes out before it sleeps, and before the ending
+  // signals are held: a caller who stopped reading must not keep a hang-up
+  // or a request to end out of a stalled flush.
+  if (line != nullptr) line->Flush();
   EndingSignalsBlocked signals;
   ThrowIfTerminated();
   // Input that came after the loop last looked is in the kernel, or was

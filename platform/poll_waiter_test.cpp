@@ -245,18 +245,30 @@ TEST_F(PollWaiterTest, EscapeCompletedByTheWaitEndsIt) {
 
 // In a child process, so that the termination flag and the handlers do not
 // outlive the test.
-int ChildWait(bool raise_first) {
+// With `stalled_output` the wait is on a line whose caller reads nothing and
+// whose socket is full, with the door's last bytes still queued.
+int ChildWait(bool raise_first, bool stalled_output = false) {
   int ready[2];
   if (pipe(ready) != 0) return -2;
   const pid_t pid = fork();
   if (pid == 0) {
+    std::unique_ptr<Line> line;
+    int sv[2];
+    if (stalled_output) {
+      std::string error;
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || !(line = OpenFdLine(sv[0], error))) _exit(98);
+      const std::string chunk(65536, 'x');
+      while (send(sv[0], chunk.data(), chunk.size(), MSG_DONTWAIT) > 0) {
+      }
+      line->Send("queued");
+    }
     InstallSignalHandlers();
     if (write(ready[1], "r", 1) != 1) _exit(99);
     TerminalKeyboard keyboard(-1);
     PollWaiter waiter(keyboard);
     if (raise_first) raise(SIGTERM);
     try {
-      waiter.Wait(nullptr, 10000);
+      waiter.Wait(line.get(), 10000);
     } catch (const Terminated& t) {
       _exit(t.signal);
     }
@@ -305,6 +317,14 @@ TEST(PollWaiterSignalTest, TerminationSignalEndsTheWait) {
   const int64_t start = Ms();
   EXPECT_EQ(ChildWait(/*raise_first=*/true), SIGTERM);
   EXPECT_EQ(ChildWait(/*raise_first=*/false), SIGTERM);
+  EXPECT_LT(Ms() - start, 5000);
+}
+
+// The queue goes out before the wait, where an ending signal still gets in:
+// a caller who stopped reading does not hold the door for the stall limit.
+TEST(PollWaiterSignalTest, TerminationEndsAWaitWhoseOutputIsStalled) {
+  const int64_t start = Ms();
+  EXPECT_EQ(ChildWait(/*raise_first=*/false, /*stalled_output=*/true), SIGTERM);
   EXPECT_LT(Ms() - start, 5000);
 }
 
