@@ -6,7 +6,7 @@
 //   call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets]
 //              [--pty-calls=N] [--door=PATH] [--floor=PATH] [--each]
 //
-// Two runs, door first and then the floor, each alone on the machine:
+// Two runs:
 //   pty      headless stdio calls (`tapdek 1 --line=stdio`) on a
 //            pseudo-terminal in its normal mode, which is also the program's
 //            controlling terminal, as stdio BBS packages start doors;
@@ -14,6 +14,12 @@
 //   sockets  N calls (100) on socket pairs (TAPDEK_COM1=fd:3, no sysop
 //            screen), spread over MS milliseconds (5000), or all started at
 //            the same moment with --at-once.
+// A spread run interleaves the door's calls and the floor's in one schedule,
+// all started evenly over the one spread, in rounds of one call of each,
+// either leading, so that both meet the same machine: its speed drifts over
+// seconds, and a door run and a floor run one after the other would compare
+// the drift as much as the programs. An --at-once run is a burst of one
+// program: the door's calls, then the floor's.
 // Pin it from outside to see a small host: taskset -c 0,1 call_bench ...
 //
 // Exit code 0 when every budget is met, 1 when one is not, 2 when the calls
@@ -36,9 +42,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +122,7 @@ long ProcField(pid_t pid, const char* file, const std::string& key) {
 }
 
 struct Call {
+  int program = 0;  // which of the run's programs, set before the start
   // Written by the launching thread; the caller's loop reads them.
   std::atomic<pid_t> pid{-1};
   std::atomic<int> pidfd{-1};
@@ -272,14 +281,29 @@ void Read(Call& call, size_t expected_size) {
   }
 }
 
-// Runs `n` calls of the program, started evenly over spread_ms; false when
-// they could not be run.
-bool RunCalls(const Program& program, LineKind kind, int n, int spread_ms, const std::string& dir,
-              const std::string& expected, std::vector<Call>& calls) {
-  Launcher launcher(program, dir, kind);
-  calls = std::vector<Call>(static_cast<size_t>(n));
+// Runs `per_program` calls of each program, all started evenly over
+// spread_ms; false when they could not be run. The calls go in rounds of one
+// of each program. The door's waits end on changes of the clock's second,
+// where every waiting call wakes at once, so a call's cost depends on where
+// in the second it starts, and those places repeat every second. A plain
+// alternation of the lead is in step with them (100 calls each over 5 s: the
+// door would take every start at a change of the second); the Thue-Morse
+// sequence still gives each program the lead in one round of every aligned
+// two, but is not periodic. A round's calls started together would share
+// their places but contend, which shows as wake-ups.
+bool RunCalls(const std::vector<Program>& programs, LineKind kind, int per_program, int spread_ms,
+              const std::string& dir, const std::string& expected, std::vector<Call>& calls) {
+  const size_t p = programs.size();
+  std::vector<std::unique_ptr<Launcher>> launchers;
+  for (const Program& program : programs) launchers.push_back(std::make_unique<Launcher>(program, dir, kind));
+  calls = std::vector<Call>(p * static_cast<size_t>(per_program));
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const size_t round = i / p, place = i % p;
+    calls[i].program = static_cast<int>(std::popcount(round) % 2 == 0 ? place : p - 1 - place);
+  }
+  const int64_t n = static_cast<int64_t>(calls.size());
   for (Call& call : calls) {
-    if (!launcher.Pair(call)) {
+    if (!launchers[static_cast<size_t>(call.program)]->Pair(call)) {
       std::fprintf(stderr, "call_bench: cannot make a line: %s\n", strerror(errno));
       return false;
     }
@@ -296,15 +320,15 @@ bool RunCalls(const Program& program, LineKind kind, int n, int spread_ms, const
   while (to_start_ns < 2'000'000) to_start_ns += 1'000'000'000;
   const int64_t t0 = NowNs() + to_start_ns;
   std::atomic<bool> launched{false};
-  std::atomic<bool> launch_failed{false};
+  std::atomic<int> launch_failed{-1};  // the program that could not start
   std::thread starter([&] {
     for (size_t i = 0; i < calls.size(); ++i) {
       const int64_t at = t0 + static_cast<int64_t>(spread_ms) * 1'000'000 * static_cast<int64_t>(i) / n;
       const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
       }
-      if (!launcher.Start(calls[i])) {
-        launch_failed = true;
+      if (!launchers[static_cast<size_t>(calls[i].program)]->Start(calls[i])) {
+        launch_failed = calls[i].program;
         break;
       }
     }
@@ -372,8 +396,9 @@ bool RunCalls(const Program& program, LineKind kind, int n, int spread_ms, const
     if (call.door_end >= 0) close(call.door_end);
     call.door_end = -1;
   }
-  if (launch_failed) {
-    std::fprintf(stderr, "call_bench: cannot start %s: %s\n", program.path.c_str(), strerror(errno));
+  if (launch_failed >= 0) {
+    std::fprintf(stderr, "call_bench: cannot start %s: %s\n",
+                 programs[static_cast<size_t>(launch_failed.load())].path.c_str(), strerror(errno));
     return false;
   }
   return true;
@@ -383,6 +408,7 @@ struct Summary {
   int calls = 0;
   int exact = 0;
   double cpu_ms_mean = 0;
+  double cpu_ms_median = 0;
   double wakeups_max = 0;
   double peak_kib_max = 0;
   double anon_kib_max = 0;
@@ -401,15 +427,20 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-Summary Summarize(const char* name, const std::vector<Call>& calls, const std::string& expected, bool each) {
+// The figures of the program's own calls among the run's.
+Summary Summarize(const char* name, const std::vector<Call>& run, int program, const std::string& expected,
+                  bool each) {
+  std::vector<const Call*> calls;
+  for (const Call& c : run)
+    if (c.program == program) calls.push_back(&c);
   Summary s;
   s.calls = static_cast<int>(calls.size());
-  std::vector<double> first;
+  std::vector<double> first, cpu;
   if (each)
     std::printf("%-6s %4s %9s %8s %8s %9s %9s %9s %9s %6s %5s\n", name, "call", "wall ms", "cpu ms", "wake/s",
                 "VmHWM KiB", "anon KiB", "syscalls", "1st ms", "exact", "exit");
   for (size_t i = 0; i < calls.size(); ++i) {
-    const Call& c = calls[i];
+    const Call& c = *calls[i];
     const double wall_s = std::max(1e-9, (c.end_ns - c.start_ns) / 1e9);
     const double cpu_ms = 1e3 * (Seconds(c.ru.ru_utime) + Seconds(c.ru.ru_stime));
     const double wake = static_cast<double>(c.ru.ru_nvcsw) / wall_s;
@@ -426,6 +457,7 @@ Summary Summarize(const char* name, const std::vector<Call>& calls, const std::s
     s.anon_kib_max = std::max(s.anon_kib_max, c.anon_kib < 0 ? 1e9 : static_cast<double>(c.anon_kib));
     s.syscalls_max = std::max(s.syscalls_max, syscalls);
     first.push_back(first_ms);
+    cpu.push_back(cpu_ms);
     if (each)
       std::printf("%-6s %4zu %9.1f %8.3f %8.2f %9ld %9ld %9.0f %9.3f %6s %5d\n", name, i + 1, 1e3 * wall_s, cpu_ms,
                   wake, c.hwm_kib, c.anon_kib, syscalls, first_ms, same ? "yes" : "NO", code);
@@ -433,6 +465,7 @@ Summary Summarize(const char* name, const std::vector<Call>& calls, const std::s
   s.first_ms_max = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
   s.first_ms_p95 = Percentile(first, 0.95);
   s.first_ms_median = Percentile(first, 0.5);
+  s.cpu_ms_median = Percentile(cpu, 0.5);
   return s;
 }
 
@@ -461,6 +494,8 @@ bool Report(const char* title, const Summary& door, const Summary& floor, bool a
   std::snprintf(cpu_budget, sizeof cpu_budget, "<= %.1f x floor (%.3f)", kMaxCpuToFloor,
                 kMaxCpuToFloor * floor.cpu_ms_mean);
   row("CPU per call, ms (mean)", door.cpu_ms_mean, floor.cpu_ms_mean, cpu_budget, Verdict(cpu_ok));
+  // Beside the mean: a few slow calls (a migration, a cold cache) would move it.
+  row("CPU per call, ms (median)", door.cpu_ms_median, floor.cpu_ms_median, "", "");
   row("wake-ups a second (max)", door.wakeups_max, floor.wakeups_max, text(kMaxWakeupsPerSecond), Verdict(wake_ok));
   row("peak resident VmHWM, KiB (max)", door.peak_kib_max, floor.peak_kib_max, text(kMaxPeakKiB), Verdict(peak_ok));
   row("private (RssAnon), KiB (max)", door.anon_kib_max, floor.anon_kib_max, text(kMaxPrivateKiB), Verdict(anon_ok));
@@ -542,7 +577,8 @@ int main(int argc, char** argv) {
   }
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4 * socket_calls + 64));
+  // A spread run holds both programs' calls: three descriptors each.
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 8 * socket_calls + 64));
   setrlimit(RLIMIT_NOFILE, &files);
   signal(SIGPIPE, SIG_IGN);
 
@@ -563,14 +599,20 @@ int main(int argc, char** argv) {
     const std::vector<std::string> env = kind == LineKind::kPty
                                              ? std::vector<std::string>{}
                                              : std::vector<std::string>{"TAPDEK_CONSOLE=none", "TAPDEK_COM1=fd:3"};
-    std::vector<Call> door_calls, floor_calls;
-    if (!RunCalls({door, args, env}, kind, n, spread, dir, expected, door_calls) ||
-        !RunCalls({floor, args, env}, kind, n, spread, dir, expected, floor_calls)) {
+    const Program door_program{door, args, env}, floor_program{floor, args, env};
+    // Spread out, the door and the floor share one schedule; at once, each
+    // has its burst alone, the floor's in floor_calls.
+    std::vector<Call> calls, floor_calls;
+    const bool started = once ? RunCalls({door_program}, kind, n, spread, dir, expected, calls) &&
+                                    RunCalls({floor_program}, kind, n, spread, dir, expected, floor_calls)
+                              : RunCalls({door_program, floor_program}, kind, n, spread, dir, expected, calls);
+    if (!started) {
       ran = false;
       return;
     }
-    const Summary d = Summarize("door", door_calls, expected, each);
-    const Summary f = Summarize("floor", floor_calls, expected, each);
+    const Summary d = Summarize("door", calls, 0, expected, each);
+    const Summary f = once ? Summarize("floor", floor_calls, 0, expected, each)
+                           : Summarize("floor", calls, 1, expected, each);
     ok &= Report(title.c_str(), d, f, once);
   };
   if (run_pty)
