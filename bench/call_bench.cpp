@@ -10,15 +10,17 @@
 //   pty      headless stdio calls (`tapdek 1 --line=stdio`) on a
 //            pseudo-terminal in its normal mode, which is also the program's
 //            controlling terminal, as stdio BBS packages start doors;
-//            --pty-calls of them (5) spread over 5 seconds;
+//            --pty-calls of them (10) spread over 5 seconds;
 //   sockets  N calls (100) on socket pairs (TAPDEK_COM1=fd:3, no sysop
 //            screen), spread over MS milliseconds (5000), or all started at
 //            the same moment with --at-once.
 // A spread run interleaves the door's calls and the floor's in one schedule,
-// all started evenly over the one spread, in rounds of one call of each,
-// either leading, so that both meet the same machine: its speed drifts over
-// seconds, and a door run and a floor run one after the other would compare
-// the drift as much as the programs. An --at-once run is a burst of one
+// in rounds of one call of each, either leading, so that both meet the same
+// machine: its speed drifts over seconds, and a door run and a floor run one
+// after the other would compare the drift as much as the programs. The
+// starts keep the pace of one program's N over the spread (20 a second), so
+// the schedule lasts twice the spread and the machine carries the load of
+// one program's run. An --at-once run is a burst of one
 // program: the door's calls, then the floor's.
 // Pin it from outside to see a small host: taskset -c 0,1 call_bench ...
 //
@@ -281,8 +283,8 @@ void Read(Call& call, size_t expected_size) {
   }
 }
 
-// Runs `per_program` calls of each program, all started evenly over
-// spread_ms; false when they could not be run. The calls go in rounds of one
+// Runs `per_program` calls of each program, started evenly at the pace of
+// per_program calls in spread_ms; false when they could not be run. The calls go in rounds of one
 // of each program. The door's waits end on changes of the clock's second,
 // where every waiting call wakes at once, so a call's cost depends on where
 // in the second it starts, and those places repeat every second. A plain
@@ -301,7 +303,6 @@ bool RunCalls(const std::vector<Program>& programs, LineKind kind, int per_progr
     const size_t round = i / p, place = i % p;
     calls[i].program = static_cast<int>(std::popcount(round) % 2 == 0 ? place : p - 1 - place);
   }
-  const int64_t n = static_cast<int64_t>(calls.size());
   for (Call& call : calls) {
     if (!launchers[static_cast<size_t>(call.program)]->Pair(call)) {
       std::fprintf(stderr, "call_bench: cannot make a line: %s\n", strerror(errno));
@@ -323,7 +324,7 @@ bool RunCalls(const std::vector<Program>& programs, LineKind kind, int per_progr
   std::atomic<int> launch_failed{-1};  // the program that could not start
   std::thread starter([&] {
     for (size_t i = 0; i < calls.size(); ++i) {
-      const int64_t at = t0 + static_cast<int64_t>(spread_ms) * 1'000'000 * static_cast<int64_t>(i) / n;
+      const int64_t at = t0 + static_cast<int64_t>(spread_ms) * 1'000'000 * static_cast<int64_t>(i) / per_program;
       const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
       }
@@ -336,7 +337,8 @@ bool RunCalls(const std::vector<Program>& programs, LineKind kind, int per_progr
   });
 
   // One loop for every caller and every program: read, answer, reap.
-  const int64_t deadline = t0 + static_cast<int64_t>(spread_ms + kCallTimeoutMs) * 1'000'000;
+  const int64_t deadline =
+      t0 + (static_cast<int64_t>(spread_ms) * static_cast<int64_t>(p) + kCallTimeoutMs) * 1'000'000;
   std::vector<pollfd> fds;
   std::vector<std::pair<Call*, bool>> owners;  // {call, is its line}
   for (;;) {
@@ -531,7 +533,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int socket_calls = 100;
   int spread_ms = 5000;
-  int pty_calls = 5;
+  int pty_calls = 10;
   bool at_once = false;
   bool run_pty = true;
   bool run_sockets = true;
@@ -617,11 +619,13 @@ int main(int argc, char** argv) {
   };
   if (run_pty)
     run(LineKind::kPty, pty_calls, 5000,
-        "headless stdio calls on a pseudo-terminal: " + std::to_string(pty_calls) + " over 5000 ms", false);
+        "headless stdio calls on a pseudo-terminal: " + std::to_string(pty_calls) + " over 5000 ms, the floor's among them",
+        false);
   if (ran && run_sockets)
     run(LineKind::kSocket, socket_calls, spread_ms,
         std::to_string(socket_calls) + " calls on socket pairs " +
-            (at_once ? std::string("started at the same moment") : "over " + std::to_string(spread_ms) + " ms"),
+            (at_once ? std::string("started at the same moment")
+                     : "over " + std::to_string(spread_ms) + " ms, the floor's among them"),
         at_once);
   std::error_code ec;
   fs::remove_all(dir, ec);
