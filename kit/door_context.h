@@ -57,6 +57,8 @@ struct DoorContext {
   /// (negative: no limit). Every waiting loop of the kit calls this between
   /// passes instead of spinning.
   void Wait(int timeout_ms) { waiter.Wait(comm.line(), timeout_ms); }
+  /// As Wait, but the caller's input does not end it; a hang-up does.
+  void Sleep(int timeout_ms) { waiter.Sleep(comm.line(), timeout_ms); }
 };
 
 }  // namespace tapdek

@@ -31,7 +31,11 @@ bool StillReadable(int fd) {
 
 }  // namespace
 
-void PollWaiter::Wait(Line* line, int timeout_ms) {
+void PollWaiter::Wait(Line* line, int timeout_ms) { WaitFor(line, timeout_ms, true); }
+
+void PollWaiter::Sleep(Line* line, int timeout_ms) { WaitFor(line, timeout_ms, false); }
+
+void PollWaiter::WaitFor(Line* line, int timeout_ms, bool input_ends_it) {
   // What the door sent goes out before it sleeps, and before the ending
   // signals are held: a caller who stopped reading must not keep a hang-up
   // or a request to end out of a stalled flush.
@@ -43,6 +47,8 @@ void PollWaiter::Wait(Line* line, int timeout_ms) {
   // has not seen, and the wait ends at once. Input already seen does not end
   // it, so a loop that leaves input unread (a delay) does not spin.
   bool news = line != nullptr && line->Absorb();
+  // Asleep, only the caller's going is news (a lost line gives up its fd).
+  if (!input_ends_it) news = news && line->PollFd() < 0;
   news = keyboard_.Absorb() || news;
   if (news) return;
 
@@ -62,7 +68,10 @@ void PollWaiter::Wait(Line* line, int timeout_ms) {
 
     pollfd fds[2];
     nfds_t n = 0;
-    if (line_fd >= 0) fds[n++] = pollfd{line_fd, POLLIN | POLLRDHUP, 0};
+    // Asleep, the line is watched for a hang-up alone (POLLHUP and POLLERR
+    // come whatever is asked): the caller's bytes wait in the kernel.
+    const short line_events = input_ends_it ? POLLIN | POLLRDHUP : POLLRDHUP;
+    if (line_fd >= 0) fds[n++] = pollfd{line_fd, line_events, 0};
     if (key_fd >= 0) fds[n++] = pollfd{key_fd, POLLIN, 0};
     timespec ts{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
     const int r = ::ppoll(fds, n, wait_ms < 0 ? nullptr : &ts, signals.old());
@@ -77,7 +86,7 @@ void PollWaiter::Wait(Line* line, int timeout_ms) {
       // Whatever the line reports, bytes or a hang-up, it takes in first:
       // news of either ends the wait, so that the loop sees a caller who
       // hung up at once rather than at its timeout.
-      if (is_line && line->Absorb()) return;
+      if (is_line && line->Absorb() && (input_ends_it || line->PollFd() < 0)) return;
       // A descriptor that reports a hang-up, or stays readable after its
       // input was taken (end of file, a full buffer), would report so on
       // every pass; it is left out for the rest of this wait.

@@ -15,8 +15,11 @@ class PollWaiter : public Waiter {
  public:
   explicit PollWaiter(TerminalKeyboard& keyboard) : keyboard_(keyboard) {}
   void Wait(Line* line, int timeout_ms) override;
+  void Sleep(Line* line, int timeout_ms) override;
 
  private:
+  void WaitFor(Line* line, int timeout_ms, bool input_ends_it);
+
   TerminalKeyboard& keyboard_;
 };
 

@@ -75,15 +75,16 @@ class PollWaiterTest : public ::testing::Test {
       if (fd >= 0) close(fd);
     }
   }
-  // Milliseconds one wait took, with `act` run from another thread after 50 ms.
+  // Milliseconds one wait (or sleep) took, with `act` run from another
+  // thread after 50 ms.
   template <typename Act>
-  int64_t TimeWait(PollWaiter& waiter, Line* line, int timeout_ms, Act act) {
+  int64_t TimeWait(PollWaiter& waiter, Line* line, int timeout_ms, Act act, bool asleep = false) {
     std::thread later([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       act();
     });
     const int64_t start = Ms();
-    waiter.Wait(line, timeout_ms);
+    asleep ? waiter.Sleep(line, timeout_ms) : waiter.Wait(line, timeout_ms);
     const int64_t took = Ms() - start;
     later.join();
     return took;
@@ -195,7 +196,9 @@ TEST_F(PollWaiterTest, NewsTakenInBeyondTheLoopsLookEndsTheNextWait) {
 // A caller who hangs up while the loop sleeps (a prompt waits up to a
 // minute) is news at once on every kind of line; the lost line then makes
 // no later wait spin.
-TEST_F(PollWaiterTest, HangUpDuringALongWaitEndsItAtOnce) {
+// A sleep is a wait that what the caller sends does not end; hanging up
+// ends either at once.
+TEST_F(PollWaiterTest, HangUpDuringALongWaitOrSleepEndsItAtOnce) {
   using Open = std::unique_ptr<Line> (*)(int, std::string&);
   struct Case {
     const char* name;
@@ -210,25 +213,32 @@ TEST_F(PollWaiterTest, HangUpDuringALongWaitEndsItAtOnce) {
   TerminalKeyboard keyboard(-1);
   PollWaiter waiter(keyboard);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    int near = -1, far = -1;
-    if (c.pty) {
-      ASSERT_EQ(openpty(&far, &near, nullptr, nullptr, nullptr), 0);
-    } else {
-      int sv[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-      near = sv[0];
-      far = sv[1];
+    for (const bool asleep : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (asleep ? " asleep" : " waiting"));
+      int near = -1, far = -1;
+      if (c.pty) {
+        ASSERT_EQ(openpty(&far, &near, nullptr, nullptr, nullptr), 0);
+      } else {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        near = sv[0];
+        far = sv[1];
+      }
+      std::string error;
+      std::unique_ptr<Line> line = c.open(near, error);
+      ASSERT_NE(line, nullptr) << error;
+      ASSERT_TRUE(line->CarrierDetect());
+      EXPECT_FALSE(line->ByteWaiting());
+      if (asleep) {
+        EXPECT_GE(TimeWait(waiter, line.get(), 300, [&] { ASSERT_EQ(write(far, "x", 1), 1); }, true), 290);
+        EXPECT_TRUE(line->ByteWaiting());
+        EXPECT_EQ(line->ReadByte(), 'x');
+      }
+      EXPECT_LT(TimeWait(waiter, line.get(), 60000, [&] { close(far); }, asleep), 1000);
+      EXPECT_FALSE(line->CarrierDetect());
+      EXPECT_GE(TimeWait(waiter, line.get(), 200, [] {}, asleep), 190);
+      line->Close();
     }
-    std::string error;
-    std::unique_ptr<Line> line = c.open(near, error);
-    ASSERT_NE(line, nullptr) << error;
-    ASSERT_TRUE(line->CarrierDetect());
-    EXPECT_FALSE(line->ByteWaiting());
-    EXPECT_LT(TimeWait(waiter, line.get(), 60000, [&] { close(far); }), 1000);
-    EXPECT_FALSE(line->CarrierDetect());
-    EXPECT_GE(TimeWait(waiter, line.get(), 200, [] {}), 190);
-    line->Close();
   }
 }
 

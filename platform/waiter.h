@@ -15,6 +15,12 @@ class Waiter {
   /// after timeout_ms milliseconds; a negative timeout waits without limit.
   /// May return early; callers re-check their condition.
   virtual void Wait(Line* line, int timeout_ms) = 0;
+
+  /// As Wait, but what the caller sends does not end it: it returns after
+  /// timeout_ms, when the caller hangs up, or on a key. For a wait that reads
+  /// the caller's input once at its end rather than as it comes. May return
+  /// early; callers re-check their condition.
+  virtual void Sleep(Line* line, int timeout_ms) { Wait(line, timeout_ms); }
 };
 
 }  // namespace tapdek

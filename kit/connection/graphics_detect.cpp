@@ -12,10 +12,10 @@
 namespace tapdek {
 namespace {
 
-// Only the first three bytes decide; a caller that floods the window is read
-// to the end but cannot grow the reply.
+// Only the first three bytes decide.
 constexpr size_t kReplyKept = 16;
 constexpr size_t kReadSlice = 4096;
+constexpr size_t kMaxDrained = size_t{1} << 20;
 
 }  // namespace
 
@@ -29,22 +29,20 @@ bool DetectGraphics(DoorContext& ctx) {
   ctx.comm.CommSend("\x1b[0!");
   // The window runs to the second change of the clock's second after the
   // query: more than one and at most two seconds. Its length is measured once
-  // and waited out on the monotonic clock in one sleep, not woken for at the
-  // first change.
+  // and slept out on the monotonic clock, not woken for at the first change
+  // nor by the reply: what the caller sent is read once, at its end. A
+  // hang-up still ends it at once.
   const int64_t end_ms = ctx.clock.MonotonicMs() + MsToNextSecond(ctx.clock) + 1000;
   for (int64_t left = end_ms - ctx.clock.MonotonicMs(); left > 0; left = end_ms - ctx.clock.MonotonicMs()) {
     if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
-    if (ctx.comm.CommCharWaiting() != 0) {
-      // Everything that waits is taken before the next look at the line
-      // (the line hands out what it read at once without asking the
-      // kernel again); the clock is looked at between slices of a flood.
-      int byte;
-      for (size_t n = 0; n < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++n)
-        if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
-      continue;
-    }
-    ctx.Wait(static_cast<int>(left));
+    ctx.Sleep(static_cast<int>(left));
   }
+  // All that came in the window is the reply's, not the next reader's; a
+  // flood that outruns what a line and the kernel hold is input after it.
+  int byte;
+  for (size_t n = 0; n < kMaxDrained && ctx.comm.CommCharWaiting() != 0;)
+    for (size_t slice = 0; slice < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++slice, ++n)
+      if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
   if (reply.compare(0, 3, "RIP") == 0) s.RipCapable = 1;
   return s.RipCapable != 0;
 }

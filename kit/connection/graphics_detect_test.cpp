@@ -44,6 +44,9 @@ TEST(GraphicsDetectTest, OnlyAReplyBeginningWithRipInTheWindowCounts) {
     caller.door.line.ReplyTo("\x1b[0!", c.reply, c.delay_ms);
     EXPECT_EQ(caller.Detect(), -1);
     EXPECT_EQ(caller.door.ctx.s.RipCapable, c.rip) << c.reply << " after " << c.delay_ms;
+    // The reply is read at the window's end; it does not wake the door.
+    EXPECT_EQ(caller.door.waiter.sleeps(), 1);
+    EXPECT_EQ(caller.door.waiter.waits(), 1);
   }
 }
 

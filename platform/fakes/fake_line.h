@@ -98,6 +98,9 @@ class FakeLine : public Line, public FakeEventSource {
     if (hangup_at_ > now && hangup_at_ < next) next = hangup_at_;
     return next;
   }
+  int64_t NextSleepEndMs() const override {
+    return hangup_at_ > clock_.MonotonicMs() ? hangup_at_ : std::numeric_limits<int64_t>::max();
+  }
 
  private:
   struct Item {
