@@ -35,7 +35,8 @@ void TapdekRun(DoorContext& ctx) {
   // own. One send: a caller who hangs up in it loses the rest there, and
   // DoorExit tells the sysop.
   std::string scene = ctx.s.CrLf;
-  for (const std::string& line : KeyboardScene()) scene += line + ctx.s.CrLf;
+  scene.reserve(2400);
+  for (const std::string& line : KeyboardScene()) scene.append(line).append(ctx.s.CrLf);
   ctx.comm.CommSend(scene);
   DoorExit(ctx, 0);
 }

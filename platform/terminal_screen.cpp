@@ -221,16 +221,26 @@ struct TerminalScreen::Impl {
     if (last_column) Both("\r\n");
   }
 
-  void Sequence() {
-    if (seq == "\x1b[2J") {
+  void Sequence(std::string_view csi) {
+    if (csi == "\x1b[2J") {
       Both("\x1b[2J\x1b[H");  // DOS homes the cursor on a clear; terminals do not
-    } else if (seq == "\x1b[s") {
+    } else if (csi == "\x1b[s") {
       Both("\x1b" "7");  // the DOS save and restore, in the form every terminal knows
-    } else if (seq == "\x1b[u") {
+    } else if (csi == "\x1b[u") {
       Both("\x1b" "8");
     } else {
-      Both(seq);
+      Both(csi);
     }
+  }
+
+  // The length of the CSI that `bytes` starts with, as Feed would take it
+  // (at most kMaxSequence bytes before its final one); 0 when it is not one
+  // whole within them.
+  static size_t WholeCsi(std::string_view bytes) {
+    if (bytes.size() < 3 || bytes[0] != '\x1b' || bytes[1] != '[') return 0;
+    size_t end = 2;
+    while (end < bytes.size() && end < kMaxSequence && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+    return end < bytes.size() && bytes[end] >= 0x40 && bytes[end] <= 0x7E ? end + 1 : 0;
   }
 
   void Feed(unsigned char b) {
@@ -256,7 +266,7 @@ struct TerminalScreen::Impl {
         case kCsi:
           if (b >= 0x40 && b <= 0x7E) {
             seq += static_cast<char>(b);
-            Sequence();
+            Sequence(seq);
             parse = kText;
             return;
           }
@@ -328,16 +338,22 @@ void TerminalScreen::Write(std::string_view bytes) {
   Impl& s = *impl_;
   size_t i = 0;
   // Headless, a run of glyphs only moves the cursor: in one step, not a byte
-  // at a time (the status line alone is hundreds of blanks a call). Until a
+  // at a time (the status line alone is hundreds of blanks a call), and a
+  // whole sequence is followed without being gathered byte by byte. Until a
   // model is made, which is for good.
   while (s.tracking && i < bytes.size()) {
     size_t end = i;
+    size_t csi = 0;
     if (s.parse == Impl::kText) {
       while (end < bytes.size() && bytes[end] != '\x1b' && !Acts(static_cast<unsigned char>(bytes[end]))) ++end;
+      if (end == i) csi = Impl::WholeCsi(bytes.substr(i));
     }
     if (end > i) {
       s.TrackGlyphs(end - i);
       i = end;
+    } else if (csi > 0) {
+      s.Sequence(bytes.substr(i, csi));
+      i += csi;
     } else {
       s.Feed(static_cast<unsigned char>(bytes[i++]));
     }

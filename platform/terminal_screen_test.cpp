@@ -273,6 +273,8 @@ TEST_F(TerminalScreenTest, HeadlessGlyphRunsMoveTheCursorAsByteByByte) {
       {"after a model is made",
        {W("\x1b[10;10H\x1b[?25labc"), W(std::string(100, 'z')), G("\x1b\n")},
        {11, 35}},
+      {"the longest sequence taken", {W("ab\x1b[" + std::string(27, '0') + "5;7Hc")}, {5, 8}},
+      {"a sequence too long is shown", {W("ab\x1b[" + std::string(28, '0') + "5;7Hc")}, {0, 0}},
       {"in a scroll region", {W("\x1b[3;1Hab\x1b[2;5r"), W("cd" + std::string(200, 'x') + "\r\n\n\n\n\nq")}, {0, 0}},
   };
   for (const Case& c : cases) {
