@@ -193,7 +193,6 @@ size_t FdLine::TakeBuffered(char* out, size_t max) {
 }
 
 void FdLine::PurgeInput() {
-  Flush();
   const bool news = Take();
   unseen_ = gone() && (unseen_ || news);
   input_.clear();

@@ -99,7 +99,6 @@ TEST_F(SocketLineTest, SendsGoOutTogetherBeforeTheDoorWaitsOrReads) {
       {"a wait", [](Line& l) { l.Absorb(); }},
       {"a look for input", [](Line& l) { l.ByteWaiting(); }},
       {"a read", [](Line& l) { l.ReadByte(); }},
-      {"a purge", [](Line& l) { l.PurgeInput(); }},
       {"a question on the output", [](Line& l) { l.OutputEmpty(); }},
       {"a flush", [](Line& l) { EXPECT_TRUE(l.Flush()); }},
       {"a queue past its cap", [&big](Line& l) { EXPECT_TRUE(l.Send(big)); }},
@@ -110,9 +109,16 @@ TEST_F(SocketLineTest, SendsGoOutTogetherBeforeTheDoorWaitsOrReads) {
     EXPECT_TRUE(line_->Send("c"));
     EXPECT_EQ(arrived(), "") << c.what;
     c.then(*line_);
-    const std::string want = std::string("abc") + (c.what == cases[6].what ? big : "");
+    const std::string want = std::string("abc") + (c.what == cases[5].what ? big : "");
     EXPECT_EQ(arrived(), want) << c.what;
   }
+  // A purge of the input leaves the output queued: the query after it goes
+  // out with what came before.
+  EXPECT_TRUE(line_->Send("q"));
+  line_->PurgeInput();
+  EXPECT_EQ(arrived(), "");
+  EXPECT_TRUE(line_->Flush());
+  EXPECT_EQ(arrived(), "q");
   EXPECT_TRUE(line_->Send("end"));
   line_->Close();
   EXPECT_EQ(arrived(), "end");
