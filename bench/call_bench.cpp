@@ -485,7 +485,9 @@ bool Report(const char* title, const Summary& door, const Summary& floor, bool a
     std::snprintf(b, sizeof b, "<= %g", v);
     return std::string(b);
   };
-  const bool cpu_ok = door.cpu_ms_mean <= kMaxCpuToFloor * floor.cpu_ms_mean;
+  // A burst's CPU is shown, not judged: the two bursts run one after the
+  // other, each on a machine it fills, and its budget is the first byte.
+  const bool cpu_ok = at_once || door.cpu_ms_mean <= kMaxCpuToFloor * floor.cpu_ms_mean;
   const bool wake_ok = door.wakeups_max <= kMaxWakeupsPerSecond;
   const bool peak_ok = door.peak_kib_max <= kMaxPeakKiB;
   const bool anon_ok = door.anon_kib_max <= kMaxPrivateKiB;
@@ -495,7 +497,8 @@ bool Report(const char* title, const Summary& door, const Summary& floor, bool a
   char cpu_budget[48];
   std::snprintf(cpu_budget, sizeof cpu_budget, "<= %.1f x floor (%.3f)", kMaxCpuToFloor,
                 kMaxCpuToFloor * floor.cpu_ms_mean);
-  row("CPU per call, ms (mean)", door.cpu_ms_mean, floor.cpu_ms_mean, cpu_budget, Verdict(cpu_ok));
+  row("CPU per call, ms (mean)", door.cpu_ms_mean, floor.cpu_ms_mean, at_once ? "" : cpu_budget,
+      at_once ? "" : Verdict(cpu_ok));
   // Beside the mean: a few slow calls (a migration, a cold cache) would move it.
   row("CPU per call, ms (median)", door.cpu_ms_median, floor.cpu_ms_median, "", "");
   row("wake-ups a second (max)", door.wakeups_max, floor.wakeups_max, text(kMaxWakeupsPerSecond), Verdict(wake_ok));
