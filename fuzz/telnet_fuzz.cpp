@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   std::unique_ptr<tapdek::Line> line = tapdek::OpenTelnetFd(door_fd, error);
   FUZZ_CHECK(line != nullptr, error);
+  line->Flush();
   Drain(caller_fd);  // the door's opening negotiation
 
   // While the caller has sent no command, both ways are plain data: IAC
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (door_sends) {
       // A stream libtelnet cannot go on with (a bad compressed one) ends the
       // call; a plain one never does.
-      const bool sent = line->Send(piece);
+      const bool sent = line->Send(piece) && line->Flush();
       const std::string got = Drain(caller_fd);
       if (plain) {
         FUZZ_CHECK(sent, "a send to a caller still there");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -19,7 +20,13 @@ class FakeLine : public Line, public FakeEventSource {
 
   // --- script ---
   void Feed(const std::string& bytes) { FeedAt(clock_.MonotonicMs(), bytes); }
-  void FeedAt(int64_t at_ms, const std::string& bytes) { pending_.push_back({at_ms, bytes}); }
+  /// Bytes arrive in the order of their times (in the order fed for one time),
+  /// however late the door reads them.
+  void FeedAt(int64_t at_ms, const std::string& bytes) {
+    const auto later = std::upper_bound(pending_.begin(), pending_.end(), at_ms,
+                                        [](int64_t at, const Item& item) { return at < item.at; });
+    pending_.insert(later, {at_ms, bytes});
+  }
   /// When the door has sent `query`, `reply` arrives delay_ms later (once).
   void ReplyTo(const std::string& query, const std::string& reply, int delay_ms = 50) {
     replies_.push_back({query, reply, delay_ms, false});
