@@ -10,7 +10,7 @@
 //   pty      headless stdio calls (`tapdek 1 --line=stdio`) on a
 //            pseudo-terminal in its normal mode, which is also the program's
 //            controlling terminal, as stdio BBS packages start doors;
-//            --pty-calls of them (10) spread over 5 seconds;
+//            --pty-calls of them (40) spread over 5 seconds;
 //   sockets  N calls (100) on socket pairs (TAPDEK_COM1=fd:3, no sysop
 //            screen), spread over MS milliseconds (5000), or all started at
 //            the same moment with --at-once.
@@ -536,7 +536,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int socket_calls = 100;
   int spread_ms = 5000;
-  int pty_calls = 10;
+  int pty_calls = 40;
   bool at_once = false;
   bool run_pty = true;
   bool run_sockets = true;
