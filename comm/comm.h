@@ -24,7 +24,10 @@ class Comm {
   void CommOpen(int port, int& word, int data_bits, int parity, int stop_bits, int32_t speed, int flow,
                 int use_fossil);
   void CommClose();
-  /// Drops the rest once the carrier is known gone.
+  /// Drops the rest once the carrier is known gone. The text joins the
+  /// line's queue, which goes out before the door next waits or reads
+  /// through the kit; a door about to block on its own (a program it runs, a
+  /// sleep of its own) hands it over first with driver().FlushOutput().
   void CommSend(std::string_view text);
   /// Nonzero (0x80) when the carrier is absent; 0 when present or no port.
   int CommCarrierLost();
