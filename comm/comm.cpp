@@ -69,6 +69,10 @@ void Comm::CommSend(std::string_view text) {
   driver_.Transmit(port_ - 1, text);
 }
 
+void Comm::CommFlush() {
+  if (port_ != 0) driver_.FlushOutput(port_ - 1);
+}
+
 int Comm::CommCarrierLost() {
   if (port_ == 0) return 0;
   return driver_.Carrier(port_ - 1) ? 0 : 0x80;

@@ -12,7 +12,7 @@ namespace tapdek {
 /// use_fossil answers 0 for any other but 0, which leaves the speed alone.
 bool FossilTakesSpeed(int32_t speed);
 
-/// The seven communications operations through which all traffic with the
+/// The communications operations through which all traffic with the
 /// caller passes, on the FOSSIL driver or, driverless, on the line directly.
 class Comm {
  public:
@@ -27,8 +27,11 @@ class Comm {
   /// Drops the rest once the carrier is known gone. The text joins the
   /// line's queue, which goes out before the door next waits or reads
   /// through the kit; a door about to block on its own (a program it runs, a
-  /// sleep of its own) hands it over first with driver().FlushOutput().
+  /// sleep of its own) hands it over first with CommFlush.
   void CommSend(std::string_view text);
+  /// Hands the line's queue to the kernel now (FOSSIL 08h); nothing without
+  /// a port.
+  void CommFlush();
   /// Nonzero (0x80) when the carrier is absent; 0 when present or no port.
   int CommCarrierLost();
   /// Nonzero when a received byte waits; 0 without carrier or port.

@@ -31,7 +31,7 @@ void ChangeAllowance(DoorContext& ctx, int minutes) {
 void DosShell(DoorContext& ctx) {
   DoorPrint(ctx, "Sysop shelling to DOS....  hold on", 1);
   // The caller reads the notice while the shell runs, not after it.
-  if (ctx.comm.port() != 0) ctx.comm.driver().FlushOutput(ctx.comm.port() - 1);
+  ctx.comm.CommFlush();
   if (!ctx.shell.RunInteractive()) LocalWriteLine(ctx, "Could not start a shell.");
   DoorPrint(ctx, "Sysop returning from Dos...  Howdy!", 1);
 }
