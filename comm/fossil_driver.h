@@ -39,8 +39,8 @@ class FossilDriver {
   /// 01h: transmit with wait: the bytes join the line's queue. False once
   /// the carrier is known gone.
   bool Transmit(int port_index, std::string_view bytes);
-  /// 08h: waits until what was transmitted has gone to the line; false
-  /// once the carrier is gone.
+  /// 08h: hands what was transmitted to the line now (waiting for room as a
+  /// send does); false once the carrier is gone.
   bool FlushOutput(int port_index);
   /// 02h: the next received byte, or -1.
   int Receive(int port_index);

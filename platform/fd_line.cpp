@@ -95,8 +95,8 @@ bool FdLine::Take() {
   bool took = false;
   char chunk[4096];
   for (int pass = 0; pass < kMaxReadsPerAbsorb; ++pass) {
-    // A socket is read with MSG_DONTWAIT straight away: the carrier is looked
-    // at before every send, and one system call a look is what a call costs.
+    // A socket is read with MSG_DONTWAIT straight away: one system call a
+    // look at the carrier is what a call costs.
     if (read_is_socket_) {
       const ssize_t n = recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
       if (n > 0) {
@@ -142,8 +142,6 @@ bool FdLine::Take() {
 }
 
 bool FdLine::Absorb() {
-  // The door is about to wait: what it sent must be out before it sleeps.
-  Flush();
   bool news = Take();
   if (!gone() && HangupReceived()) {
     MarkGone();  // a SIGHUP taken outside the waiter's ppoll leaves nothing pending
@@ -201,15 +199,20 @@ void FdLine::PurgeInput() {
 bool FdLine::Send(std::string_view bytes) {
   // A call's output is some thirty sends between two waits: queued, it goes
   // out in a few writes rather than one system call (or more) a send.
-  if (gone()) return false;
+  if (gone() || cut_) return false;
   output_.append(bytes);
   return output_.size() < kSendQueue || Flush();
 }
 
-bool FdLine::Flush() {
+bool FdLine::Flush() { return HandOver(true); }
+
+bool FdLine::FlushWhatFits() { return HandOver(false); }
+
+bool FdLine::HandOver(bool wait_for_room) {
   // A hang-up since the last look shows as a failed write or the SIGHUP
-  // flag below.
-  if (gone()) {
+  // flag below. Once a door asked to end has left bytes behind, nothing
+  // more goes: the caller's stream stops whole, without a hole in it.
+  if (gone() || cut_) {
     output_.clear();
     return false;
   }
@@ -244,9 +247,17 @@ bool FdLine::Flush() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // What does not fit now stays queued for a flush that may wait.
+      if (!wait_for_room) {
+        output_.erase(0, done);
+        return true;
+      }
       // A door asked to end hands over what the kernel takes, but must not
       // sit out a stalled caller first; the waiter ends it at the next wait.
-      if (TerminationRequested()) break;
+      if (TerminationRequested()) {
+        cut_ = true;
+        break;
+      }
       const int64_t wait_ms = stall_deadline - NowMs();
       if (wait_ms <= 0) {
         MarkGone();

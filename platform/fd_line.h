@@ -35,6 +35,9 @@ class FdLine : public Line {
 
   bool Send(std::string_view bytes) override;
   bool Flush() override;
+  /// Hands over what the kernel takes at once and keeps the rest queued:
+  /// for a write made with the ending signals held, which must not wait.
+  bool FlushWhatFits();
   bool CarrierDetect() override;
   bool ByteWaiting() override;
   int ReadByte() override;
@@ -73,6 +76,7 @@ class FdLine : public Line {
   // Reads what the kernel holds into input_; true when it took bytes or found
   // the caller gone.
   bool Take();
+  bool HandOver(bool wait_for_room);
   void Keep(const char* bytes, size_t n);
   void Remember(int fd, const termios& mode);
   // What one fstat tells of a descriptor, kept from the start so that each
@@ -107,6 +111,8 @@ class FdLine : public Line {
   std::deque<char> input_;
   // Sent by the door, not yet handed to the kernel.
   std::string output_;
+  // A flush was cut short for a door asked to end: nothing more is sent.
+  bool cut_ = false;
   SavedMode saved_[2] = {};
   int saved_count_ = 0;
 };

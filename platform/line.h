@@ -27,10 +27,10 @@ class Line {
 
   /// Queues the bytes to go out in order, as a FOSSIL's transmit buffer
   /// does. Once the carrier is known gone nothing is queued and false is
-  /// returned. A line that queues hands its queue to the kernel in Flush, and
-  /// before it is waited on (Absorb), read or asked whether its output is
-  /// empty, on Close, and whenever the queue grows past a few kilobytes; not
-  /// when its input is purged.
+  /// returned. A line that queues hands its queue to the kernel in Flush
+  /// (which the waiter calls before it waits), before it is read or asked
+  /// whether its output is empty, on Close, and whenever the queue grows past
+  /// a few kilobytes; not when its input is purged.
   virtual bool Send(std::string_view bytes) = 0;
 
   /// Hands every queued byte to the kernel; once the carrier is gone the

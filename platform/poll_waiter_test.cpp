@@ -255,22 +255,27 @@ TEST_F(PollWaiterTest, EscapeCompletedByTheWaitEndsIt) {
 
 // In a child process, so that the termination flag and the handlers do not
 // outlive the test.
-// With `stalled_output` the wait is on a line whose caller reads nothing and
-// whose socket is full, with the door's last bytes still queued.
-int ChildWait(bool raise_first, bool stalled_output = false) {
+// With a stall the wait is on a line whose caller reads nothing and whose
+// socket is full: with the door's last bytes still queued, or with the
+// caller's telnet request that the door must answer.
+enum class Stall { kNone, kOutput, kTelnetAnswer };
+int ChildWait(bool raise_first, Stall stall = Stall::kNone) {
   int ready[2];
   if (pipe(ready) != 0) return -2;
   const pid_t pid = fork();
   if (pid == 0) {
     std::unique_ptr<Line> line;
     int sv[2];
-    if (stalled_output) {
+    if (stall != Stall::kNone) {
       std::string error;
-      if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || !(line = OpenFdLine(sv[0], error))) _exit(98);
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) _exit(98);
+      line = stall == Stall::kOutput ? OpenFdLine(sv[0], error) : OpenTelnetFd(sv[0], error);
+      if (!line || !line->Flush()) _exit(97);
       const std::string chunk(65536, 'x');
       while (send(sv[0], chunk.data(), chunk.size(), MSG_DONTWAIT) > 0) {
       }
-      line->Send("queued");
+      if (stall == Stall::kOutput) line->Send("queued");
+      if (stall == Stall::kTelnetAnswer && write(sv[1], "\xff\xfd\x18", 3) != 3) _exit(96);  // DO TTYPE
     }
     InstallSignalHandlers();
     if (write(ready[1], "r", 1) != 1) _exit(99);
@@ -278,7 +283,9 @@ int ChildWait(bool raise_first, bool stalled_output = false) {
     PollWaiter waiter(keyboard);
     if (raise_first) raise(SIGTERM);
     try {
-      waiter.Wait(line.get(), 10000);
+      // A wait may end early for news (the caller's request); the next
+      // one still ends at the signal.
+      for (int i = 0; i < 3; ++i) waiter.Wait(line.get(), 10000);
     } catch (const Terminated& t) {
       _exit(t.signal);
     }
@@ -333,9 +340,11 @@ TEST(PollWaiterSignalTest, TerminationSignalEndsTheWait) {
 // The queue goes out before the wait, where an ending signal still gets in:
 // a caller who stopped reading does not hold the door for the stall limit.
 TEST(PollWaiterSignalTest, TerminationEndsAWaitWhoseOutputIsStalled) {
-  const int64_t start = Ms();
-  EXPECT_EQ(ChildWait(/*raise_first=*/false, /*stalled_output=*/true), SIGTERM);
-  EXPECT_LT(Ms() - start, 5000);
+  for (const Stall stall : {Stall::kOutput, Stall::kTelnetAnswer}) {
+    const int64_t start = Ms();
+    EXPECT_EQ(ChildWait(/*raise_first=*/false, stall), SIGTERM);
+    EXPECT_LT(Ms() - start, 5000);
+  }
 }
 
 }  // namespace

@@ -91,7 +91,10 @@ class SerialLine : public FdLine {
     int status = 0;
     // A pseudo-terminal or an adapter without modem lines cannot say.
     if (ioctl(read_fd(), TIOCMGET, &status) != 0) return true;
-    return (status & TIOCM_CD) != 0;
+    if (status & TIOCM_CD) return true;
+    // What is queued must not reach a modem back in command mode.
+    MarkGone();
+    return false;
   }
 
  protected:

@@ -16,7 +16,9 @@
 
 #include "platform/fakes/read_available.h"
 #include "platform/fd_line.h"
+#include "platform/poll_waiter.h"
 #include "platform/signals.h"
+#include "platform/terminal_keyboard.h"
 
 namespace tapdek {
 namespace {
@@ -96,7 +98,10 @@ TEST_F(SocketLineTest, SendsGoOutTogetherBeforeTheDoorWaitsOrReads) {
     const char* what;
     std::function<void(Line&)> then;
   } cases[] = {
-      {"a wait", [](Line& l) { l.Absorb(); }},
+      {"a wait", [](Line& l) {
+         TerminalKeyboard keyboard(-1);
+         PollWaiter(keyboard).Wait(&l, 0);
+       }},
       {"a look for input", [](Line& l) { l.ByteWaiting(); }},
       {"a read", [](Line& l) { l.ReadByte(); }},
       {"a question on the output", [](Line& l) { l.OutputEmpty(); }},
@@ -256,6 +261,8 @@ TEST(StreamLineSignals, TerminationEndsASendToAStalledCaller) {
     if (write(ready[1], "r", 1) != 1) _exit(42);
     const std::string lots(8 << 20, 'x');  // far more than the socket holds
     if (line->Send(lots)) _exit(43);
+    // Cut short, the stream stops whole: nothing after the cut goes out.
+    if (line->Send("more") || line->Flush()) _exit(44);
     _exit(0);
   }
   char c;

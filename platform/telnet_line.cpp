@@ -51,7 +51,7 @@ class TelnetLine : public Line {
   }
 
   bool Send(std::string_view bytes) override {
-    if (!CarrierDetect()) return false;
+    if (Lost()) return false;  // known gone: the door's looks ask the kernel
     telnet_send(telnet_.get(), bytes.data(), bytes.size());
     return Queue();
   }
@@ -61,6 +61,7 @@ class TelnetLine : public Line {
   bool CarrierDetect() override { return !closed_ && !failed_ && raw_.CarrierDetect(); }
 
   bool ByteWaiting() override {
+    Flush();  // a door that looks for an answer has shown the question
     const bool news = Take();
     // The answer shows the loop every byte there is; only a loss stays unseen.
     unseen_ = Lost() && (unseen_ || news);
@@ -68,7 +69,9 @@ class TelnetLine : public Line {
   }
 
   int ReadByte() override {
-    if (Take()) unseen_ = true;
+    Flush();
+    // What is decoded is handed out without a system call a byte.
+    if (input_.empty() && Take()) unseen_ = true;
     if (input_.empty()) return -1;
     const int byte = static_cast<unsigned char>(input_.front());
     input_.pop_front();
@@ -156,9 +159,11 @@ class TelnetLine : public Line {
     char chunk[4096];
     size_t n;
     while ((n = raw_.TakeBuffered(chunk, sizeof chunk)) > 0) telnet_recv(telnet_.get(), chunk, n);
-    // Answers to the caller's negotiation go at once: the door may be about
-    // to wait for the caller, who may be waiting for them.
-    if (!out_.empty()) Flush();
+    // Answers to the caller's negotiation go at once, as far as the socket
+    // takes them without waiting (the waiter may hold the ending signals
+    // here): the door may be about to wait for the caller, who may be
+    // waiting for them. The rest goes with the next flush.
+    if (!out_.empty() && Queue()) raw_.FlushWhatFits();
     return took || (!was_lost && Lost());
   }
 

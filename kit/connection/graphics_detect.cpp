@@ -37,8 +37,9 @@ bool DetectGraphics(DoorContext& ctx) {
     if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
     ctx.Sleep(static_cast<int>(left));
   }
-  // All that came in the window is the reply's, not the next reader's; a
-  // flood that outruns what a line and the kernel hold is input after it.
+  // What came in the window (as much as the line keeps of a flood) is the
+  // reply's, not the next reader's; the drain stops at a bound, so that a
+  // flood that goes on cannot hold the door here.
   int byte;
   for (size_t n = 0; n < kMaxDrained && ctx.comm.CommCharWaiting() != 0;)
     for (size_t slice = 0; slice < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++slice, ++n)
