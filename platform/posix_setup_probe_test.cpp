@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fakes/loopback.h"
+
 namespace tapdek {
 namespace {
 
@@ -72,15 +74,10 @@ TEST_F(PosixSetupProbeTest, StdioNeedsBothDescriptorsOpen) {
 }
 
 TEST_F(PosixSetupProbeTest, TcpLineIsCheckedButNeverConnected) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  EXPECT_TRUE(probe_.ProbeLine("tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), found_, error_)) << error_;
+  int port = 0;
+  const int listener = ListenOnLoopback(port, AF_INET, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  ASSERT_GE(listener, 0);
+  EXPECT_TRUE(probe_.ProbeLine("tcp:127.0.0.1:" + std::to_string(port), found_, error_)) << error_;
   EXPECT_EQ(accept(listener, nullptr, nullptr), -1);  // no connection came
   close(listener);
 

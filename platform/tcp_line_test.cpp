@@ -10,37 +10,11 @@
 
 #include <string>
 
+#include "platform/fakes/loopback.h"
 #include "platform/fakes/read_available.h"
 
 namespace tapdek {
 namespace {
-
-// A listener on a free port of the given loopback address; -1 when the host
-// has no such address (IPv6 switched off).
-int Listen(int family, int& port) {
-  const int fd = socket(family, SOCK_STREAM, 0);
-  sockaddr_storage ss{};
-  socklen_t len;
-  if (family == AF_INET) {
-    auto* in = reinterpret_cast<sockaddr_in*>(&ss);
-    in->sin_family = AF_INET;
-    in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    len = sizeof *in;
-  } else {
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    in6->sin6_family = AF_INET6;
-    in6->sin6_addr = in6addr_loopback;
-    len = sizeof *in6;
-  }
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, 4) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&ss)->sin_port
-                                 : reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
-  return fd;
-}
 
 TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {
   struct Case {
@@ -50,7 +24,7 @@ TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {
   for (const Case c : {Case{AF_INET, "127.0.0.1"}, Case{AF_INET6, "[::1]"}, Case{AF_INET, "localhost"},
                        Case{AF_INET, "LocalHost."}, Case{AF_INET6, "localhost"}}) {
     int port = 0;
-    const int listener = Listen(c.family, port);
+    const int listener = ListenOnLoopback(port, c.family);
     if (listener < 0) continue;
     const std::string address = std::string(c.host) + ":" + std::to_string(port);
     std::string error;
@@ -77,7 +51,7 @@ TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {
 
 TEST(LoopbackTcpTest, RefusesWhatIsNotALoopbackListener) {
   int port = 0;
-  const int listener = Listen(AF_INET, port);
+  const int listener = ListenOnLoopback(port);
   ASSERT_GE(listener, 0);
   close(listener);  // nobody listens there now
   const std::string gone = "127.0.0.1:" + std::to_string(port);

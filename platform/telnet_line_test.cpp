@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fakes/loopback.h"
 #include "platform/fakes/read_available.h"
 
 namespace tapdek {
@@ -23,23 +24,6 @@ constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '
 constexpr char BINARY = 0, ECHO_OPT = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
 std::string Iac(char command, char option) { return {IAC, command, option}; }
-
-// Two ends of a TCP connection on 127.0.0.1.
-std::pair<int, int> LoopbackPair() {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return {-1, -1};
-  const int client = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {-1, -1};
-  const int server = accept(listener, nullptr, nullptr);
-  close(listener);
-  return {server, client};
-}
 
 const std::string kOffers = Iac(WILL, BINARY) + Iac(DO, BINARY) + Iac(WILL, ECHO_OPT) + Iac(WILL, SGA) +
                             Iac(DO, SGA);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/fakes/loopback.h"
 #include "testing/harness.h"
 #include "testing/telnet_caller.h"
 
@@ -47,17 +48,7 @@ std::vector<std::string> LogLines(const std::string& path) {
 
 // A port on 127.0.0.1 that the test listens on, as ENiGMA does for a door.
 struct Listener {
-  Listener() {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd, 1);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-  }
+  Listener() : fd(ListenOnLoopback(port)) {}
   ~Listener() { close(fd); }
   // The door's connection, or -1 when none came.
   int Accept(int timeout_ms) const {
@@ -65,8 +56,8 @@ struct Listener {
     if (poll(&p, 1, timeout_ms) != 1) return -1;
     return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
   }
-  int fd = -1;
   int port = 0;
+  int fd = -1;
 };
 
 // The whole scene and a clean end.

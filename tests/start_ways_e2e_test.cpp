@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/fakes/loopback.h"
 #include "testing/harness.h"
 #include "testing/telnet_caller.h"
 
@@ -45,23 +46,6 @@ void ExpectCleanEnd(DoorProcess& door) {
   ASSERT_TRUE(door.WaitExit(kRunMs)) << door.stderr_text();
   EXPECT_EQ(door.exit_code(), 0) << door.stderr_text();
   EXPECT_EQ(door.stderr_text(), "");
-}
-
-// The two ends of a TCP connection on 127.0.0.1: {door's, caller's}.
-std::pair<int, int> LoopbackPair() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listener, 1);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  const int door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  return {door, caller};
 }
 
 class StartWaysTest : public ::testing::Test {
@@ -182,15 +166,10 @@ TEST_F(StartWaysTest, SocketNamedOnTheCommandLine) {
 // ENiGMA's socket doors: the BBS listens on a loopback port and the door
 // connects back, named by a COM setting or on the command line.
 TEST_F(StartWaysTest, LoopbackConnectionBackToTheBbs) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string line = "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  int port = 0;
+  const int listener = ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  const std::string line = "tcp:127.0.0.1:" + std::to_string(port);
 
   struct Way {
     const char* name;
