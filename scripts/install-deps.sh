@@ -2,9 +2,10 @@
 # Installs the Debian packages the build, the tests and the package need,
 # when missing: as root directly, else through sudo; without sudo it names
 # the packages to install as root. Arguments name more packages (the fuzz
-# targets' compiler, for one).
+# targets' compiler, for one). lld lays the door's call path out together
+# (see CMakeLists.txt); without it the door links in plain link order.
 set -e
-pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev zlib1g-dev libpng-dev console-data dpkg-dev file $*"
+pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev zlib1g-dev libpng-dev console-data dpkg-dev file lld $*"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
