@@ -21,7 +21,8 @@ void TapdekRun(DoorContext& ctx) {
   if (ctx.s.RipCapable == 0) {
     DoorClearScreen(ctx);
     ctx.call.ending = "plain caller";
-    DoorExit(ctx, 0);
+    DoorExitAndReturn(ctx, 0);
+    return;
   }
   LocalTextColor(ctx, 15, 0);
   DoorClearScreen(ctx);
@@ -38,7 +39,7 @@ void TapdekRun(DoorContext& ctx) {
   scene.reserve(2400);
   for (const std::string& line : KeyboardScene()) scene.append(line).append(ctx.s.CrLf);
   ctx.comm.CommSend(scene);
-  DoorExit(ctx, 0);
+  DoorExitAndReturn(ctx, 0);
 }
 
 }  // namespace tapdek

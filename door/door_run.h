@@ -8,8 +8,9 @@ namespace tapdek {
 inline constexpr char kTapdekConfigFile[] = "TAPDEK.CFG";
 
 /// The door's main procedure: configuration, start-up, graphics detection,
-/// the keyboard scene or the plain path, and the end. Does not return: it
-/// ends by DoorEnd (or FatalError before the kit has started).
-[[noreturn]] void TapdekRun(DoorContext& ctx);
+/// the keyboard scene or the plain path, and the end. Returns once the call
+/// has ended (DoorExitAndReturn); ends by DoorEnd after a lost carrier or a
+/// failed start, or by FatalError before the kit has started.
+void TapdekRun(DoorContext& ctx);
 
 }  // namespace tapdek

@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   try {
     tapdek::TapdekRun(door.ctx);
+    FUZZ_CHECK(door.ctx.call.ended, "a call that returned without its end");
+    FUZZ_CHECK(door.ctx.call.exit_code == 0 || door.ctx.call.exit_code == tapdek::kFatalExitCode,
+               std::to_string(door.ctx.call.exit_code));
   } catch (const tapdek::DoorEnd& end) {
     // A call that ran, or a start-up failure the sysop is told of.
     FUZZ_CHECK(end.code == 0 || end.code == tapdek::kFatalExitCode, std::to_string(end.code));

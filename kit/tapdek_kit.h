@@ -4,8 +4,9 @@
 //
 // A door's body receives a DoorContext (the call's DoorState in ctx.s and the
 // platform services), calls DoorInit to start, talks to both ends with the
-// output, input and prompt routines, and leaves through DoorExit. RunDoor
-// builds the real services around such a body and runs it to the end.
+// output, input and prompt routines, and leaves through DoorExit (or
+// DoorExitAndReturn as its last statement). RunDoor builds the real services
+// around such a body and runs it to the end.
 //
 // The routines take numbers as the kit always has; each also has a named
 // form (Color, kNewLine, kMasked, kAutoEnd, kBlink, the status views, and

@@ -36,12 +36,15 @@ done
 [ "$(ls "$work"/cg*.out 2>/dev/null | wc -l)" -eq $((2 * $#)) ] ||
   { echo "call-path-symbols.sh: a call did not run under callgrind" >&2; exit 1; }
 out=cmake/call-path.symbols
+cat >"$out" <<EOF
+# The functions a call runs, for the linker to lay out together (sorted, so
+# that a new profile changes only the lines that moved).
+# Written by scripts/call-path-symbols.sh; do not edit by hand.
+EOF
 {
-  echo "# The functions a call runs, in the order the linker is to lay them out."
-  echo "# Written by scripts/call-path-symbols.sh; do not edit by hand."
   # callgrind names each function once per file, as fn=(id) name or
   # cfn=(id) name, and later by its id alone.
-  sed -n -E 's/^c?fn=\([0-9]+\) (.+)$/\1/p' "$work"/cg*.out | grep -v -e '^0x' -e '^(below main)' | awk '!seen[$0]++'
+  sed -n -E 's/^c?fn=\([0-9]+\) (.+)$/\1/p' "$work"/cg*.out | grep -v -e '^0x' -e '^(below main)'
   # What callgrind does not name or does not see as the machine runs it: the
   # start ("(below main)"), every ifunc resolver (all run at the start), the
   # cache probe of each CPU maker, and the other CPUs' variants of the string
@@ -55,5 +58,5 @@ out=cmake/call-path.symbols
          name = $3; sub(/_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512).*$/, "", name)
          if (name in family) print $3
        }' "$work/families.txt" "$work/nm.txt" | sort -u
-} | awk '!seen[$0]++' >"$out"
+} | LC_ALL=C sort -u >>"$out"
 echo "$out: $(grep -vc '^#' "$out") functions"

@@ -58,7 +58,7 @@ void DoorOpenPort(DoorContext& ctx) {
   DoorExit(ctx, 0);
 }
 
-void DoorExit(DoorContext& ctx, int message, int exit_code) {
+void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code) {
   DoorLocate(ctx, 13, 1);
   if (ctx.s.BbsName.empty()) ctx.s.BbsName = "DOS";
   std::string text;
@@ -89,7 +89,11 @@ void DoorExit(DoorContext& ctx, int message, int exit_code) {
   CallFacts& call = ctx.call;
   call.ended = true;
   call.exit_code = call.failure.empty() ? exit_code : kFatalExitCode;
-  throw DoorEnd{call.exit_code, call.failure};
+}
+
+void DoorExit(DoorContext& ctx, int message, int exit_code) {
+  DoorExitAndReturn(ctx, message, exit_code);
+  throw DoorEnd{ctx.call.exit_code, ctx.call.failure};
 }
 
 void DoorCarrierLost(DoorContext& ctx) {

@@ -179,6 +179,44 @@ TEST_F(PortAndExitTest, ADoorChoosesItsExitCodeAndNoStdExceptionCatchCanSwallowT
   EXPECT_EQ(ctx().call.exit_code, 7);
 }
 
+// The end without the throw is the same end: the caller's stream, the sysop's
+// screen, the delay and the call's facts; only a carrier lost in the delay
+// still ends by DoorEnd.
+TEST_F(PortAndExitTest, ExitAndReturnEndsTheCallAsDoorExitDoes) {
+  struct Case {
+    int message, exit_code;
+    int64_t hang_up_ms;  // -1: the caller stays
+    std::string failure;
+  };
+  const Case cases[] = {{1, 0, -1, ""}, {0, 7, -1, ""}, {1, 3, 500, ""}, {0, 7, -1, "NODES.CNF: File not found"}};
+  for (const Case& c : cases) {
+    FakeDoor thrown, returned;
+    for (FakeDoor* door : {&thrown, &returned}) {
+      door->OpenRemote();
+      door->ctx.s.BbsName = "Night Owl";
+      door->ctx.call.failure = c.failure;
+      if (c.hang_up_ms >= 0) door->line.HangUpAt(c.hang_up_ms);
+    }
+    const int code = thrown.Run([&] { DoorExit(thrown.ctx, c.message, c.exit_code); });
+    bool threw = false;
+    try {
+      DoorExitAndReturn(returned.ctx, c.message, c.exit_code);
+    } catch (const DoorEnd& end) {
+      threw = true;
+      EXPECT_EQ(end.code, code);
+    }
+    EXPECT_EQ(threw, c.hang_up_ms >= 0) << "only the lost carrier's inner run throws";
+    EXPECT_EQ(returned.Run([] {}), code) << "RunDoor takes the returned end as the thrown one";
+    EXPECT_EQ(returned.line.sent(), thrown.line.sent());
+    EXPECT_EQ(returned.screen.output(), thrown.screen.output());
+    EXPECT_EQ(returned.clock.MonotonicMs(), thrown.clock.MonotonicMs());
+    EXPECT_EQ(returned.ctx.call.ending, thrown.ctx.call.ending);
+    EXPECT_TRUE(returned.line.closed());
+    // A lost carrier ends with DoorCarrierLost's own code, 0.
+    EXPECT_EQ(code, !c.failure.empty() ? 2 : c.hang_up_ms >= 0 ? 0 : c.exit_code);
+  }
+}
+
 TEST_F(PortAndExitTest, AStartUpFailureOverridesTheChosenCode) {
   ctx().call.failure = "NODES.CNF: File not found";
   EXPECT_EQ(door_.Run([&] { DoorExit(ctx(), 0, 7); }), 2);

@@ -86,14 +86,16 @@ struct FakeDoor {
     ctx.comm.CommOpen(1, word, 8, 0, 1, 0, 0, 1);
   }
 
-  /// Runs `body`; the exit code when it ended the door, -1 when it returned.
+  /// Runs `body`; the exit code when it ended the door (by DoorEnd, or as
+  /// RunDoor takes a body that ended the call and returned), -1 when it
+  /// returned without.
   int Run(const std::function<void()>& body) {
     try {
       body();
     } catch (const DoorEnd& end) {
       return end.code;
     }
-    return -1;
+    return ctx.call.ended ? ctx.call.exit_code : -1;
   }
 
   fake_door::WriteLog log;
