@@ -316,6 +316,10 @@ class SysopScreen {
 /// session of its own leaves none behind once it and its children are gone.
 std::vector<pid_t> ProcessesInSession(pid_t sid);
 
+/// A process's file under /proc (`pid`/`name`); empty once the process has
+/// gone, whose files then fail to read (ESRCH, which std::ifstream throws).
+std::string ProcFile(pid_t pid, const std::string& name);
+
 /// What a program run to its end left.
 struct ProgramRun {
   /// Its exit code; -1 when a signal ended it or it could not be started.

@@ -63,8 +63,7 @@ bool PollUntil(Pred done, int timeout_ms) {
 
 // The scheduler's state of a process ('R', 'S', ...), from /proc.
 char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::string stat = ProcFile(pid, "stat");
   const size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
