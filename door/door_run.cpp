@@ -34,7 +34,7 @@ void TapdekRun(DoorContext& ctx) {
   // RIPscrip commands count only at the start of a line, and the clear left
   // the caller's cursor after ESC[1;1H: the scene starts on a line of its
   // own. One send: a caller who hangs up in it loses the rest there, and
-  // DoorExit tells the sysop.
+  // the end tells the sysop.
   std::string scene = ctx.s.CrLf;
   scene.reserve(2400);
   for (const std::string& line : KeyboardScene()) scene.append(line).append(ctx.s.CrLf);

@@ -48,7 +48,7 @@ struct Call {
     if (reply) door.line.ReplyTo(kQuery, *reply);
   }
   int Run() {
-    return door.Run([&] { TapdekRun(door.ctx); });
+    return door.RunBody([&] { TapdekRun(door.ctx); });
   }
   // The caller's writes, one entry per send.
   std::vector<std::string> Sends() const {

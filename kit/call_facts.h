@@ -28,7 +28,8 @@ struct CallFacts {
   /// A start-up failure for standard error (one line, naming the file or
   /// setting); the door then ends with exit code 2.
   std::string failure;
-  /// Set by DoorExit once it has run: the exit code it chose.
+  /// Set by DoorExit (DoorExitAndReturn) once it has run: the exit code it
+  /// chose.
   bool ended = false;
   int exit_code = 0;
   /// The call log, or null.

@@ -126,7 +126,8 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   int code = 0;
   try {
     body(ctx);
-    // A body that swallowed DoorExit's end still ends as DoorExit chose.
+    // A body that ended with DoorExitAndReturn, or swallowed DoorExit's
+    // end, ends as that end chose.
     if (ctx.call.ended) {
       code = ctx.call.exit_code;
       failure = ctx.call.failure;
@@ -146,8 +147,8 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
     failure = error.what();
     code = kFatalExitCode;
   }
-  // DoorExit has closed the line already; the other ways out (and a body
-  // that just returned) have not.
+  // DoorExit and DoorExitAndReturn have closed the line already; the other
+  // ways out (and a body that just returned) have not.
   ctx.comm.CommClose();
   screen.ResetAttributes();  // a signal ends the door in whatever colour it was writing
   modes.Restore();

@@ -16,7 +16,8 @@ namespace tapdek {
 /// the argument wins), and --config=PATH names the door's configuration file
 /// (as TAPDEK_CONFIG does), whose folder the door then runs in. Each call is
 /// logged in TAPDEK.LOG in the door's folder (TAPDEK_LOG names another file,
-/// or "none"). The body normally ends through DoorExit.
+/// or "none"). The body normally ends through DoorExit, or returns after
+/// DoorExitAndReturn.
 /// Returns the exit code: DoorExit's (0 unless the door chose another), 2
 /// after a start-up failure (reported in one line on standard error after
 /// the program's name), 128 + the signal when a termination signal ended the

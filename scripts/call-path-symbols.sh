@@ -6,41 +6,47 @@
 #
 # Runs one socket call and one stdio call on a pseudo-terminal of each door
 # binary named (build/tapdek by default; name a Release build's too, whose
-# inlining differs) under callgrind, through build/call_bench, and keeps the
-# names of the functions that ran. Run it again when the call's code moves:
-# a name that is gone costs nothing, and a function missing from the list is
-# still linked, only elsewhere.
+# inlining differs) under callgrind (valgrind), through build/call_bench, and
+# keeps the names of the functions that ran. Run it again when the call's
+# code moves: a name that is gone costs nothing, and a function missing from
+# the list is still linked, only elsewhere.
 set -e
+doors=""
+for door in "$@"; do
+  [ -x "$door" ] || { echo "call-path-symbols.sh: no program $door" >&2; exit 2; }
+  doors="$doors
+$(realpath "$door")"
+done
 cd "$(dirname "$0")/.."
+[ -n "$doors" ] || doors=$(realpath build/tapdek)
 bench=build/call_bench
 [ -x "$bench" ] || { echo "call-path-symbols.sh: build $bench first" >&2; exit 2; }
-[ $# -gt 0 ] || set -- build/tapdek
+command -v valgrind >/dev/null || { echo "call-path-symbols.sh: needs valgrind (apt-get install valgrind)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for door in "$@"; do
-  door=$(realpath "$door")
-  n=$(ls "$work" | wc -l)
+# The door paths are single-quoted into each runner.
+n=0
+printf '%s\n' "$doors" | sed '/^$/d' >"$work/doors.txt"
+while IFS= read -r door; do
+  n=$((n + 1))
   cat >"$work/run$n.sh" <<EOF
 #!/bin/sh
-exec valgrind --tool=callgrind --demangle=no --callgrind-out-file=$work/cg$n.%p.out "$door" "\$@" 2>/dev/null
+exec valgrind --tool=callgrind --demangle=no --callgrind-out-file='$work/cg$n.%p.out' '$door' "\$@" 2>/dev/null
 EOF
   chmod +x "$work/run$n.sh"
   # Under valgrind a call misses the bench's budgets; its profile is all
   # that is wanted here.
   "$bench" --only=sockets 1 --spread=100 --door="$work/run$n.sh" >/dev/null || :
-  "$bench" --only=pty --pty-calls=1 --spread=100 --door="$work/run$n.sh" >/dev/null || :
+  "$bench" --only=pty --pty-calls=1 --door="$work/run$n.sh" >/dev/null || :
   nm "$door" >>"$work/nm.txt"
-done
-
-[ "$(ls "$work"/cg*.out 2>/dev/null | wc -l)" -eq $((2 * $#)) ] ||
+done <"$work/doors.txt"
+[ "$(ls "$work"/cg*.out 2>/dev/null | wc -l)" -eq $((2 * n)) ] ||
   { echo "call-path-symbols.sh: a call did not run under callgrind" >&2; exit 1; }
-out=cmake/call-path.symbols
-cat >"$out" <<EOF
-# The functions a call runs, for the linker to lay out together (sorted, so
-# that a new profile changes only the lines that moved).
-# Written by scripts/call-path-symbols.sh; do not edit by hand.
-EOF
+
+# The string functions' variants for each CPU: __NAME_MARKER..., the marker
+# the first of these.
+variant='_(sse2|ssse3|sse4_1|sse4_2|sse42|avx|avx2|evex|avx512)(_|$)'
 {
   # callgrind names each function once per file, as fn=(id) name or
   # cfn=(id) name, and later by its id alone.
@@ -49,14 +55,22 @@ EOF
   # start ("(below main)"), every ifunc resolver (all run at the start), the
   # cache probe of each CPU maker, and the other CPUs' variants of the string
   # functions that ran (valgrind's CPU is not the host's).
-  printf '%s\n' _start __libc_start_main __libc_start_call_main handle_intel handle_amd handle_zhaoxin
-  awk '$2 == "i" { print $3 }' "$work/nm.txt" | sort -u
-  sed -n -E 's/^c?fn=\([0-9]+\) (__[a-z0-9]+)_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512).*$/\1/p' "$work"/cg*.out |
+  printf '%s\n' _start __libc_start_main __libc_start_call_main
+  awk '$2 == "i" || $3 ~ /^handle_(intel|amd|zhaoxin)/ { print $3 }' "$work/nm.txt"
+  sed -n -E 's/^c?fn=\([0-9]+\) (.+)$/\1/p' "$work"/cg*.out |
+    awk -v v="$variant" 'match($0, v) && substr($0, 1, 2) == "__" { print substr($0, 1, RSTART - 1) }' |
     sort -u >"$work/families.txt"
-  awk 'NR == FNR { family[$1] = 1; next }
-       $2 ~ /^[tT]$/ && $3 ~ /_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512)/ {
-         name = $3; sub(/_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512).*$/, "", name)
-         if (name in family) print $3
-       }' "$work/families.txt" "$work/nm.txt" | sort -u
-} | LC_ALL=C sort -u >>"$out"
+  awk -v v="$variant" 'NR == FNR { family[$1] = 1; next }
+       $2 ~ /^[tT]$/ && match($3, v) && (substr($3, 1, RSTART - 1) in family) { print $3 }' \
+    "$work/families.txt" "$work/nm.txt"
+} | LC_ALL=C sort -u >"$work/names.txt"
+[ -s "$work/names.txt" ] || { echo "call-path-symbols.sh: no functions found" >&2; exit 1; }
+
+out=cmake/call-path.symbols
+cat - "$work/names.txt" >"$work/list" <<EOF
+# The functions a call runs, for the linker to lay out together (sorted, so
+# that a new profile changes only the lines that moved).
+# Written by scripts/call-path-symbols.sh; do not edit by hand.
+EOF
+mv "$work/list" "$out"
 echo "$out: $(grep -vc '^#' "$out") functions"

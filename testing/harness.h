@@ -317,7 +317,8 @@ class SysopScreen {
 std::vector<pid_t> ProcessesInSession(pid_t sid);
 
 /// A process's file under /proc (`pid`/`name`); empty once the process has
-/// gone, whose files then fail to read (ESRCH, which std::ifstream throws).
+/// gone, whose files then fail to read with ESRCH (on which libstdc++'s
+/// file streams throw).
 std::string ProcFile(pid_t pid, const std::string& name);
 
 /// What a program run to its end left.

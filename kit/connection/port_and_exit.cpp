@@ -21,6 +21,13 @@ void WaitOneSecond(DoorContext& ctx) {
   for (int64_t left = 1000; left > 0; left = deadline - ctx.clock.MonotonicMs()) ctx.Wait(static_cast<int>(left));
 }
 
+// A door that goes on using the kit after DoorExitAndReturn finds the line
+// closed, which reads as a lost carrier: the call ends as it had ended, with
+// its code and its ending kept.
+void EndedAlready(const DoorContext& ctx) {
+  if (ctx.call.ended) throw DoorEnd{ctx.call.exit_code, ctx.call.failure};
+}
+
 // The driver's reason, with what chose the line, for standard error.
 std::string LineFailure(DoorContext& ctx) {
   std::string why = ctx.call.line.why;
@@ -59,6 +66,7 @@ void DoorOpenPort(DoorContext& ctx) {
 }
 
 void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code) {
+  EndedAlready(ctx);
   DoorLocate(ctx, 13, 1);
   if (ctx.s.BbsName.empty()) ctx.s.BbsName = "DOS";
   std::string text;
@@ -97,6 +105,7 @@ void DoorExit(DoorContext& ctx, int message, int exit_code) {
 }
 
 void DoorCarrierLost(DoorContext& ctx) {
+  EndedAlready(ctx);
   LocalClearScreen(ctx);
   LocalTextColor(ctx, 27, 0);
   LocalWriteLine(ctx, "Loss of Carrier has been detected.");

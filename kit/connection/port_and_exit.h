@@ -11,7 +11,7 @@ inline constexpr ExitMessage kNoExitMessage = ExitMessage::kNone;
 /// " Returning you to " and the BBS name.
 inline constexpr ExitMessage kReturningMessage = ExitMessage::kReturning;
 
-/// The program's single way out: moves the cursors, shows the return text
+/// The program's way out from anywhere: moves the cursors, shows the return text
 /// (message not 0) or, after a lost carrier, a notice on the local screen,
 /// waits two seconds while the caller is still there, closes and releases
 /// the port, puts the attributes back and throws DoorEnd, which unwinds to
@@ -27,8 +27,10 @@ inline constexpr ExitMessage kReturningMessage = ExitMessage::kReturning;
 
 /// DoorExit's steps without the throw, for the end of a door's body, which
 /// returns right after: RunDoor then ends the program as DoorExit would have.
-/// The same call, without unwinding the stack (some 3 % of a short call's
-/// CPU). A carrier lost in its delay still ends by DoorExit.
+/// The same call, without unwinding the stack (some 4 % of a short call's
+/// CPU). A carrier lost in its print or its delay still ends by DoorExit. The
+/// kit is not to be used after it: a routine that would end the call again
+/// throws DoorEnd with the end already made.
 void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code = 0);
 inline void DoorExitAndReturn(DoorContext& ctx, ExitMessage message, int exit_code = 0) {
   DoorExitAndReturn(ctx, static_cast<int>(message), exit_code);

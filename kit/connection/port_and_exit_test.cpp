@@ -206,7 +206,8 @@ TEST_F(PortAndExitTest, ExitAndReturnEndsTheCallAsDoorExitDoes) {
       EXPECT_EQ(end.code, code);
     }
     EXPECT_EQ(threw, c.hang_up_ms >= 0) << "only the lost carrier's inner run throws";
-    EXPECT_EQ(returned.Run([] {}), code) << "RunDoor takes the returned end as the thrown one";
+    EXPECT_TRUE(returned.ctx.call.ended);
+    EXPECT_EQ(returned.ctx.call.exit_code, code);
     EXPECT_EQ(returned.line.sent(), thrown.line.sent());
     EXPECT_EQ(returned.screen.output(), thrown.screen.output());
     EXPECT_EQ(returned.clock.MonotonicMs(), thrown.clock.MonotonicMs());
@@ -215,6 +216,20 @@ TEST_F(PortAndExitTest, ExitAndReturnEndsTheCallAsDoorExitDoes) {
     // A lost carrier ends with DoorCarrierLost's own code, 0.
     EXPECT_EQ(code, !c.failure.empty() ? 2 : c.hang_up_ms >= 0 ? 0 : c.exit_code);
   }
+}
+
+// After the returned end the line is closed, which a print's carrier check
+// would take for a hang-up: the call ends as it had ended instead.
+TEST_F(PortAndExitTest, KitUseAfterTheReturnedEndKeepsThatEnd) {
+  door_.OpenRemote();
+  const int code = door_.Run([&] {
+    DoorExitAndReturn(ctx(), 0, 5);
+    ctx().call.ending = "scene sent";
+    DoorPrint(ctx(), "late", 0);
+  });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(ctx().call.ending, "scene sent");
+  EXPECT_EQ(local().find("Loss of Carrier"), std::string::npos) << local();
 }
 
 TEST_F(PortAndExitTest, AStartUpFailureOverridesTheChosenCode) {

@@ -86,15 +86,23 @@ struct FakeDoor {
     ctx.comm.CommOpen(1, word, 8, 0, 1, 0, 0, 1);
   }
 
-  /// Runs `body`; the exit code when it ended the door (by DoorEnd, or as
-  /// RunDoor takes a body that ended the call and returned), -1 when it
-  /// returned without.
+  /// Runs `body`; the exit code when it ended the door, -1 when it returned:
+  /// a kit routine that ends the call must throw, whatever it has set.
   int Run(const std::function<void()>& body) {
     try {
       body();
     } catch (const DoorEnd& end) {
       return end.code;
     }
+    return -1;
+  }
+
+  /// Runs a door's whole body as RunDoor does: one that ended the call
+  /// (DoorExitAndReturn) and returned ends with the code it chose; -1 when it
+  /// returned without an end.
+  int RunBody(const std::function<void()>& body) {
+    const int code = Run(body);
+    if (code != -1) return code;
     return ctx.call.ended ? ctx.call.exit_code : -1;
   }
 
