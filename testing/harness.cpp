@@ -105,27 +105,6 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 
 std::string DoorBinary() { return TAPDEK_BINARY_DIR "/tapdek"; }
 
-std::string ProcFile(pid_t pid, const std::string& name) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (n < 0) text.clear();  // gone while it was read
-      break;
-    }
-  }
-  close(fd);
-  return text;
-}
-
 std::vector<pid_t> ProcessesInSession(pid_t sid) {
   std::vector<pid_t> found;
   std::error_code ec;
@@ -133,8 +112,9 @@ std::vector<pid_t> ProcessesInSession(pid_t sid) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
       continue;
-    // Other tests' processes come and go while the list is read.
-    const std::string stat = ProcFile(std::stoi(name), "stat");
+    // Other tests' processes come and go while the list is read: one gone
+    // reads as empty (a stream read into a string buffer does not throw).
+    const std::string stat = ReadFileBytes(entry.path() / "stat");
     // "pid (comm) state ppid pgrp session ...": the name may hold blanks and
     // parentheses, so the fields are counted from its last ')'.
     const size_t close = stat.rfind(')');

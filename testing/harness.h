@@ -316,11 +316,6 @@ class SysopScreen {
 /// session of its own leaves none behind once it and its children are gone.
 std::vector<pid_t> ProcessesInSession(pid_t sid);
 
-/// A process's file under /proc (`pid`/`name`); empty once the process has
-/// gone, whose files then fail to read with ESRCH (on which libstdc++'s
-/// file streams throw).
-std::string ProcFile(pid_t pid, const std::string& name);
-
 /// What a program run to its end left.
 struct ProgramRun {
   /// Its exit code; -1 when a signal ended it or it could not be started.
@@ -333,7 +328,8 @@ struct ProgramRun {
 /// environment, with /dev/null as its input; its output is collected.
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const std::string& cwd = "");
 
-/// The whole of a file; empty when it cannot be read.
+/// The whole of a file; empty when it cannot be read (a /proc file of a
+/// process that has gone, too: the read's error is not thrown).
 std::string ReadFileBytes(const std::string& path);
 
 /// The door program: TAPDEK_BINARY_DIR "/tapdek".

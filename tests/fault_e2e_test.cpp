@@ -63,7 +63,7 @@ bool PollUntil(Pred done, int timeout_ms) {
 
 // The scheduler's state of a process ('R', 'S', ...), from /proc.
 char ProcessState(pid_t pid) {
-  const std::string stat = ProcFile(pid, "stat");
+  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
