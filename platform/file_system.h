@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/error.h"
+
 namespace tapdek {
 
 /// Files as DOS found them: a path that does not exist as written is looked
@@ -13,9 +15,9 @@ class FileSystem {
   /// True for a regular file (hidden ones included); false for directories.
   virtual bool FileExists(const std::string& path) = 0;
 
-  /// Reads the whole file. On failure returns false and sets error to the
-  /// failure's name ("File not found", "Permission denied", ...).
-  virtual bool ReadFile(const std::string& path, std::string& contents, std::string& error) = 0;
+  /// Reads the whole file. On failure returns false and sets error: its kind,
+  /// the path as given, and the failure's name ("File not found", ...).
+  virtual bool ReadFile(const std::string& path, std::string& contents, Error& error) = 0;
 };
 
 }  // namespace tapdek

@@ -77,14 +77,14 @@ Resolved Resolve(const std::string& path, bool as_written_missing = false) {
   return {base, 0};
 }
 
-std::string Describe(int error) {
+Error Describe(const std::string& path, int error) {
   switch (error) {
-    case ENOENT:
-    case EISDIR: return "File not found";
-    case ENOTDIR: return "Path not found";
+    case ENOENT: return {ErrorKind::kNotFound, path, "File not found"};
+    case EISDIR: return {ErrorKind::kNotAFile, path, "File not found"};
+    case ENOTDIR: return {ErrorKind::kFolderNotFound, path, "Path not found"};
     case EACCES:
-    case EPERM: return "Permission denied";
-    default: return std::strerror(error);
+    case EPERM: return {ErrorKind::kPermission, path, "Permission denied"};
+    default: return {ErrorKind::kSystem, path, std::strerror(error)};
   }
 }
 
@@ -113,7 +113,7 @@ bool PosixFileSystem::FileExists(const std::string& path) {
   return r.error == 0 && ::stat(r.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, std::string& error) {
+bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, Error& error) {
   contents.clear();
   // Non-blocking, so that a FIFO without a writer cannot hang the door.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -123,34 +123,34 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, s
   if (fd < 0) {
     const int first = path.empty() ? ENOENT : errno;
     if (!path.empty() && Exists(path)) {  // there, but could not be opened
-      error = Describe(first);
+      error = Describe(path, first);
       return false;
     }
     const Resolved r = Resolve(path, true);
     if (r.error != 0) {
-      error = Describe(r.error);
+      error = Describe(path, r.error);
       return false;
     }
     fd = ::open(r.path.c_str(), kFlags);
     if (fd < 0) {
-      error = Describe(errno);
+      error = Describe(path, errno);
       return false;
     }
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    error = Describe(errno);
+    error = Describe(path, errno);
     ::close(fd);
     return false;
   }
   if (S_ISDIR(st.st_mode)) {  // DOS would not open a folder either
-    error = Describe(EISDIR);
+    error = Describe(path, EISDIR);
     ::close(fd);
     return false;
   }
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
     ::close(fd);
-    error = "File too large";
+    error = {ErrorKind::kTooLarge, path, "File too large"};
     return false;
   }
   std::string data;
@@ -161,20 +161,20 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, s
       data.append(buf, static_cast<size_t>(n));
       if (data.size() > kMaxFileBytes) {
         ::close(fd);
-        error = "File too large";
+        error = {ErrorKind::kTooLarge, path, "File too large"};
         return false;
       }
     } else if (n == 0 || errno == EAGAIN) {
       break;
     } else if (errno != EINTR) {
-      error = Describe(errno);
+      error = Describe(path, errno);
       ::close(fd);
       return false;
     }
   }
   ::close(fd);
   contents = std::move(data);
-  error.clear();
+  error = {};
   return true;
 }
 

@@ -18,7 +18,7 @@ bool ChangeDirectory(const std::string& path, std::string& error);
 class PosixFileSystem : public FileSystem {
  public:
   bool FileExists(const std::string& path) override;
-  bool ReadFile(const std::string& path, std::string& contents, std::string& error) override;
+  bool ReadFile(const std::string& path, std::string& contents, Error& error) override;
 };
 
 }  // namespace tapdek

@@ -32,8 +32,9 @@ class PosixFileSystemTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
   void Put(const std::string& rel, const std::string& text) { std::ofstream(root_ + rel) << text; }
   std::string Read(const std::string& path) {
-    std::string contents, error;
-    return fs_.ReadFile(path, contents, error) ? contents : "error: " + error;
+    std::string contents;
+    Error error;
+    return fs_.ReadFile(path, contents, error) ? contents : "error: " + error.failure;
   }
   std::string root_;
   PosixFileSystem fs_;

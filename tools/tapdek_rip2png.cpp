@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
   const std::string in = argv[1], out = argv[2];
   std::string rip, error;
   tapdek::PosixFileSystem files;
-  if (!files.ReadFile(in, rip, error)) {
-    std::fprintf(stderr, "tapdek-rip2png: cannot read %s: %s\n", in.c_str(), error.c_str());
+  tapdek::Error read_error;
+  if (!files.ReadFile(in, rip, read_error)) {
+    std::fprintf(stderr, "tapdek-rip2png: cannot read %s: %s\n", in.c_str(), read_error.failure.c_str());
     return 1;
   }
   const tapdek::render::RenderResult result = tapdek::render::RenderRip(rip);

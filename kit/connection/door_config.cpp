@@ -17,7 +17,8 @@ std::string ReadDoorConfig(DoorContext& ctx, const std::vector<std::string>& nam
     }
     shown = file;
   }
-  std::string bytes, error;
+  std::string bytes;
+  Error error;
   if (!ctx.files.ReadFile(file, bytes, error)) throw FatalError(shown, error);
   TextReader reader(std::move(bytes), shown);
   ctx.s.BbsName = reader.WholeLine();

@@ -17,7 +17,8 @@ constexpr int32_t kLevelCap = 32000;
 
 TextReader OpenDropFile(DoorContext& ctx, const std::string& dir, std::string& path) {
   path = dir + "/" + (ctx.call.drop_name.empty() ? ctx.s.DropFileName : ctx.call.drop_name);
-  std::string bytes, error;
+  std::string bytes;
+  Error error;
   if (!ctx.files.ReadFile(path, bytes, error)) throw FatalError(path, error);
   return TextReader(std::move(bytes), path);
 }

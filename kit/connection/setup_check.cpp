@@ -167,9 +167,10 @@ class Checker {
                               config_path_);
       return false;
     }
-    std::string contents, error;
+    std::string contents;
+    Error error;
     if (!ctx_.files.ReadFile(node_file_, contents, error)) {
-      Fail("node record", node_path_ + ": " + error);
+      Fail("node record", node_path_ + ": " + error.failure);
       return false;
     }
     if (!FindNodeRecord(contents, report_.node, record)) {
@@ -215,10 +216,10 @@ class Checker {
       }
     } catch (const FatalError& error) {
       std::string hint;
-      if (error.failure() == "File not found") {
+      if (error.kind() == ErrorKind::kNotFound) {
         hint = "the BBS writes it when a caller opens the door: check the folder (" +
                Bytes(nr::kDirOffset, nr::kDirWidth) + ") and the name (" + name_field + ") in " + node_path_;
-      } else if (error.failure() == "Input past end of file") {
+      } else if (error.kind() == ErrorKind::kTooShort) {
         hint = "it is shorter than a " + kind + " file: check that the BBS writes " + kind +
                " for this door (the name in " + name_field + " chooses the reader)";
       } else {

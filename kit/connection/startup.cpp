@@ -45,7 +45,8 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
   if (FileExists(ctx, node_file) == 0) {
     StartupFailure(ctx, true, "Could not find your .CNF file.", node_file + ": File not found");
   }
-  std::string contents, error;
+  std::string contents;
+  Error error;
   if (!ctx.files.ReadFile(node_file, contents, error)) throw FatalError(node_file, error);
   NodeConfig record;
   if (!FindNodeRecord(contents, node, record)) {
@@ -104,7 +105,7 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
 
   const DropFileLine drop = ReadDropFile(ctx, node_file, record.dir_as_written);
   LineChoice choice = ChooseLine(ctx.call.named_line, drop, ctx.lines);
-  if (!choice.error.empty()) throw FatalError(drop.file, choice.error);
+  if (!choice.error.empty()) throw FatalError(ErrorKind::kBadValue, drop.file, choice.error);
   s.ComPort = static_cast<int16_t>(choice.com_port);
   ctx.comm.driver().UseLine(choice.line);
   ctx.call.line = std::move(choice);

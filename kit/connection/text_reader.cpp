@@ -151,7 +151,7 @@ std::string UnquotedPiece(const std::string& bytes, size_t& pos, bool blank_ends
 }  // namespace
 
 std::string TextReader::Field() {
-  if (pos_ >= bytes_.size()) throw FatalError(name_, "Input past end of file");
+  if (pos_ >= bytes_.size()) throw FatalError(ErrorKind::kTooShort, name_, "Input past end of file");
   SkipBlanks(bytes_, pos_);
   if (pos_ < bytes_.size() && bytes_[pos_] == kQuote) {
     const size_t start = pos_ + 1;
@@ -166,7 +166,7 @@ std::string TextReader::Field() {
 }
 
 int32_t TextReader::Number32() {
-  if (pos_ >= bytes_.size()) throw FatalError(name_, "Input past end of file");
+  if (pos_ >= bytes_.size()) throw FatalError(ErrorKind::kTooShort, name_, "Input past end of file");
   SkipBlanks(bytes_, pos_);
   return TextValue(UnquotedPiece(bytes_, pos_, /*blank_ends=*/true));
 }
@@ -178,7 +178,7 @@ int16_t TextReader::Number16() {
 }
 
 std::string TextReader::WholeLine() {
-  if (pos_ >= bytes_.size()) throw FatalError(name_, "Input past end of file");
+  if (pos_ >= bytes_.size()) throw FatalError(ErrorKind::kTooShort, name_, "Input past end of file");
   const size_t start = pos_;
   while (pos_ < bytes_.size() && bytes_[pos_] != kCr && bytes_[pos_] != kLf) ++pos_;
   std::string out = bytes_.substr(start, pos_ - start);

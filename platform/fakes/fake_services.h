@@ -29,11 +29,11 @@ class FakeFileSystem : public FileSystem {
  public:
   void Put(const std::string& path, const std::string& contents) { files_[path] = contents; }
   bool FileExists(const std::string& path) override { return files_.count(path) != 0; }
-  bool ReadFile(const std::string& path, std::string& contents, std::string& error) override {
+  bool ReadFile(const std::string& path, std::string& contents, Error& error) override {
     ++reads;
     auto it = files_.find(path);
     if (it == files_.end()) {
-      error = "File not found";
+      error = {ErrorKind::kNotFound, path, "File not found"};
       return false;
     }
     contents = it->second;
