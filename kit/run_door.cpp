@@ -144,6 +144,8 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
     failure = ctx.call.failure;
     code = 128 + terminated.signal;
   } catch (const std::exception& error) {
+    // The body's own fault (the kit throws none of these): reported as a
+    // start-up failure is, so that the sysop hears of it.
     failure = error.what();
     code = kFatalExitCode;
   }
@@ -184,21 +186,17 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   std::string failure;
   std::string config_file;
   bool ran = false;
-  try {
-    // The folder first: the console named relative to it, and the log of a
-    // console that is refused, belong there.
-    if (EnterDoorFolder(options, config_file, failure)) {
+  // The folder first: the console named relative to it, and the log of a
+  // console that is refused, belong there.
+  if (EnterDoorFolder(options, config_file, failure)) {
+    try {
       Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
-      try {
-        ran = true;
-        code = RunOnConsole(console, options, config_file, body, failure);
-      } catch (const std::exception& error) {
-        failure = error.what();
-      }
+      ran = true;
+      code = RunOnConsole(console, options, config_file, body, failure);
       CloseConsole(console);
+    } catch (const FatalError& error) {
+      failure = error.what();
     }
-  } catch (const std::exception& error) {
-    failure = error.what();
   }
   if (!ran && !failure.empty()) LogEarlyFailure(options, failure, code);
   // After the terminal is back, so the report reads as an ordinary line.

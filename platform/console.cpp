@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/error.h"
 #include "platform/settings.h"
 
 #include <errno.h>
@@ -11,7 +12,6 @@
 
 #include <clocale>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 namespace tapdek {
@@ -29,18 +29,18 @@ bool LocaleIsUtf8() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-std::string Describe(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR: return "no such terminal";
-    case EACCES:
-    case EPERM: return "permission denied";
-    default: return std::strerror(error);
-  }
+[[noreturn]] void Refuse(const std::string& path, ErrorKind kind, const std::string& why) {
+  throw FatalError(kind, "TAPDEK_CONSOLE=" + path, why);
 }
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-  throw std::runtime_error("TAPDEK_CONSOLE=" + path + ": " + why);
+[[noreturn]] void Refuse(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT: Refuse(path, ErrorKind::kNotFound, "no such terminal");
+    case ENOTDIR: Refuse(path, ErrorKind::kFolderNotFound, "no such terminal");
+    case EACCES:
+    case EPERM: Refuse(path, ErrorKind::kPermission, "permission denied");
+    default: Refuse(path, ErrorKind::kSystem, std::strerror(error));
+  }
 }
 
 // The terminal TAPDEK_CONSOLE names, open for reading and writing. Whatever
@@ -50,14 +50,14 @@ std::string Describe(int error) {
 // swapped in between cannot be written either.
 int OpenNamedTerminal(const std::string& path) {
   const int where = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (where < 0) Refuse(path, Describe(errno));
+  if (where < 0) Refuse(path, errno);
   struct stat st {};
   const bool known = fstat(where, &st) == 0;
   if (!known || !S_ISCHR(st.st_mode)) {
     ::close(where);
-    if (known && S_ISDIR(st.st_mode)) Refuse(path, "a folder, not a terminal");
-    if (known && S_ISREG(st.st_mode)) Refuse(path, "a file, not a terminal");
-    Refuse(path, "not a terminal");
+    if (known && S_ISDIR(st.st_mode)) Refuse(path, ErrorKind::kNotATerminal, "a folder, not a terminal");
+    if (known && S_ISREG(st.st_mode)) Refuse(path, ErrorKind::kNotATerminal, "a file, not a terminal");
+    Refuse(path, ErrorKind::kNotATerminal, "not a terminal");
   }
   int fd = ::open(("/proc/self/fd/" + std::to_string(where)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   int open_error = errno;
@@ -70,14 +70,14 @@ int OpenNamedTerminal(const std::string& path) {
     if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
       ::close(fd);
       ::close(where);
-      Refuse(path, "changed while it was opened");
+      Refuse(path, ErrorKind::kSystem, "changed while it was opened");
     }
   }
   ::close(where);
-  if (fd < 0) Refuse(path, Describe(open_error));
+  if (fd < 0) Refuse(path, open_error);
   if (!isatty(fd)) {
     ::close(fd);
-    Refuse(path, "not a terminal");
+    Refuse(path, ErrorKind::kNotATerminal, "not a terminal");
   }
   return fd;
 }

@@ -16,8 +16,8 @@ struct Console {
 /// terminal (/dev/tty) when there is one and it is not the caller's own line
 /// (stdio doors run on the caller's pseudo-terminal). line_is_stdio tells
 /// whether the caller may be on standard input and output. A named console
-/// that is not a terminal, or will not open, throws std::runtime_error
-/// ("TAPDEK_CONSOLE=path: why"); it is never opened for writing.
+/// that is not a terminal, or will not open, throws FatalError (the subject
+/// "TAPDEK_CONSOLE=path"); it is never opened for writing.
 Console OpenConsole(bool line_is_stdio);
 void CloseConsole(Console& console);
 

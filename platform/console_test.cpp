@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/error.h"
 
 #include <pty.h>
 #include <sys/stat.h>
@@ -88,18 +89,27 @@ TEST(ConsoleTest, NamedConsoleThatIsNoTerminalIsRefused) {
   }
   const std::string fifo = dir + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::pair<std::string, std::string> cases[] = {
-      {file, "a file, not a terminal"},     {dir, "a folder, not a terminal"},
-      {dir + "/gone", "no such terminal"},  {file + "/x", "no such terminal"},
-      {fifo, "not a terminal"},             {"/dev/null", "not a terminal"},
+  const struct {
+    std::string path;
+    ErrorKind kind;
+    std::string why;
+  } cases[] = {
+      {file, ErrorKind::kNotATerminal, "a file, not a terminal"},
+      {dir, ErrorKind::kNotATerminal, "a folder, not a terminal"},
+      {dir + "/gone", ErrorKind::kNotFound, "no such terminal"},
+      {file + "/x", ErrorKind::kFolderNotFound, "no such terminal"},
+      {fifo, ErrorKind::kNotATerminal, "not a terminal"},
+      {"/dev/null", ErrorKind::kNotATerminal, "not a terminal"},
   };
-  for (const auto& [path, why] : cases) {
-    EnvVar console("TAPDEK_CONSOLE", path.c_str());
+  for (const auto& c : cases) {
+    EnvVar console("TAPDEK_CONSOLE", c.path.c_str());
     try {
       OpenConsole(false);
-      ADD_FAILURE() << path << " was taken for a terminal";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "TAPDEK_CONSOLE=" + path + ": " + why);
+      ADD_FAILURE() << c.path << " was taken for a terminal";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.path;
+      EXPECT_EQ(e.file(), "TAPDEK_CONSOLE=" + c.path);
+      EXPECT_EQ(std::string(e.what()), "TAPDEK_CONSOLE=" + c.path + ": " + c.why);
     }
   }
   std::ifstream in(file);

@@ -39,7 +39,7 @@ void AskDoor(DoorContext& ctx) {
                 .top_left_color = Color::kLightCyan,
                 .bottom_right_color = Color::kCyan});
   DoorColor(ctx, Color::kYellow, Color::kBlack);
-  DoorPrintAt(ctx, 4, 13, "Welcome to AskDoor, " + s.UserName + "!");
+  DoorPrintAt(ctx, {.row = 4, .col = 13}, "Welcome to AskDoor, " + s.UserName + "!");
 
   const std::string colour = DoorPromptInput(ctx, {.row = 8,
                                                    .col = 3,
@@ -49,7 +49,7 @@ void AskDoor(DoorContext& ctx) {
                                                    .input_fg = Color::kWhite,
                                                    .input_bg = Color::kBlue});
   DoorColor(ctx, Color::kLightGray, Color::kBlack);
-  DoorLocate(ctx, 10, 1);
+  DoorLocate(ctx, {.row = 10, .col = 1});
   DoorPrint(ctx, "So it is " + (colour.empty() ? std::string("a secret") : colour) + ".", kNewLine);
 
   DoorNewLines(ctx, 1);
@@ -63,12 +63,12 @@ void AskDoor(DoorContext& ctx) {
   }
 
   DoorPrint(ctx, "A password nobody sees: ");
-  const std::string password = DoorInputLine(ctx, kEndOnEnter, 8, kMasked);
+  const std::string password = DoorInputLine(ctx, {.max_length = 8, .mask = kMasked});
   DoorPrint(ctx, "", kNewLine);
   DoorPrint(ctx, "That was " + std::to_string(password.size()) + " characters.", kNewLine);
 
-  DoorPause(ctx, 23);
-  DoorExit(ctx, kReturningMessage);
+  DoorPause(ctx);
+  DoorExitAndReturn(ctx, kReturningMessage);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kit/connection/port_and_exit_internal.h"
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(PortAndExitTest, OpenPortDriverlessKeepsTheInterruptLine) {
   ctx().s.ComIrq = 5;
   EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), -1);
   EXPECT_EQ(ctx().s.ComIrq, 5);
-  EXPECT_EQ(ctx().comm.CommCarrierLost(), 0);
+  EXPECT_FALSE(ctx().comm.CommCarrierLost());
 }
 
 TEST_F(PortAndExitTest, MissingOrRefusingDriverEndsTheDoorAfterFourSeconds) {

@@ -16,6 +16,8 @@
 #include "kit/door_end.h"
 #include "kit/supervision/status_line.h"
 #include "kit/termio/output.h"
+#include "kit/supervision/status_line_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -42,7 +44,7 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
     StartupFailure(ctx, true, "Node " + number + " is not a valid node number.",
                    "node " + number + " on the command line is not a valid node number");
   }
-  if (FileExists(ctx, node_file) == 0) {
+  if (!FileExists(ctx, node_file)) {
     StartupFailure(ctx, true, "Could not find your .CNF file.", node_file + ": File not found");
   }
   std::string contents;
@@ -147,11 +149,11 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
   DoorPrint(ctx, "\x1b[=3h\x1b[0m", 0);
   s.StartSeconds = static_cast<int32_t>(std::floor(ctx.clock.SecondsSinceMidnight() + 0.5));
   DoorClearScreen(ctx);
-  DoorStatusLine(ctx, kStatusUser);
+  DoorStatusLine(ctx, StatusView::kUser);
 }
 
 
-int FileExists(DoorContext& ctx, const std::string& path) { return ctx.files.FileExists(path) ? -1 : 0; }
+bool FileExists(DoorContext& ctx, const std::string& path) { return ctx.files.FileExists(path); }
 
 void BreakGuard(DoorContext&, int) {
   // Raw mode keeps Ctrl-C and Ctrl-Break ordinary keys for as long as the

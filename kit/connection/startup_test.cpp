@@ -12,6 +12,7 @@
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
 #include "kit/testing/sample_drop_files.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -249,8 +250,8 @@ TEST(StartupTest, UnopenableLineIsAFailureThatEndsAsALostCarrier) {
 TEST(StartupTest, FileExistsAnswersMinusOneOrZero) {
   FakeDoor door;
   door.files.Put("/x/FILE", "");
-  EXPECT_EQ(FileExists(door.ctx, "/x/FILE"), -1);
-  EXPECT_EQ(FileExists(door.ctx, "/x/NONE"), 0);
+  EXPECT_TRUE(FileExists(door.ctx, "/x/FILE"));
+  EXPECT_FALSE(FileExists(door.ctx, "/x/NONE"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "kit/supervision/status_line.h"
+#include "kit/supervision/status_line_internal.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/port_and_exit_internal.h"
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -50,12 +52,12 @@ void DoorStatusLine(DoorContext& ctx, int mode) {
   LocalWrite(ctx, "\x1b[25;1H" + kBlankRow);
   DoorLocate(ctx, 1, 1);
 
-  if (mode == kStatusHelp) {
+  if (mode == static_cast<int>(StatusView::kHelp)) {
     LocalWrite(ctx, "\x1b[24;2H\x1b[0;1;33;44mF2=User Information   ");
     LocalWrite(ctx, "\x1b[24;64HPgDn=Time -");
     LocalWrite(ctx,
                "\x1b[25;2HF5=DOS Shell      F8=Return Caller To BBS      F10=Chat       PgUp=Time + ");
-  } else if (mode == kStatusUser) {
+  } else if (mode == static_cast<int>(StatusView::kUser)) {
     LocalWrite(ctx, "\x1b[24;2H\x1b[0;1;33;44mUser:");
     LocalWrite(ctx, "\x1b[24;69HF1=Help");
     LocalWrite(ctx,
@@ -72,11 +74,13 @@ void DoorStatusLine(DoorContext& ctx, int mode) {
   DoorLocate(ctx, 24, 40);
   LocalWrite(ctx, "\x1b[0m");
   if (s.AnsiOn == 1) LocalWrite(ctx, s.PadField);
-  if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
+  if (ctx.comm.CommCarrierLost() && s.ComPort != 0) DoorCarrierLost(ctx);
   LocalWrite(ctx, "\x1b[24;25H\x1b[0;1;31;44m" + PaddedName(s.DoorName));
   DoorLocate(ctx, row, col);
   LocalWrite(ctx, s.LastColor);
   ctx.comm.CommSend(s.LastColor);
 }
+
+void DoorStatusLine(DoorContext& ctx, StatusView view) { DoorStatusLine(ctx, static_cast<int>(view)); }
 
 }  // namespace tapdek

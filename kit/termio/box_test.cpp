@@ -9,6 +9,8 @@
 
 #include "kit/termio/interactive_fixture.h"
 #include "kit/termio/output.h"
+#include "kit/termio/box_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

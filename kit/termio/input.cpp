@@ -1,4 +1,5 @@
 #include "kit/termio/input.h"
+#include "kit/termio/input_internal.h"
 
 #include <array>
 #include <string>
@@ -6,6 +7,7 @@
 #include "kit/supervision/sysop_keys.h"
 #include "kit/supervision/time_watch.h"
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -114,6 +116,16 @@ std::string DoorPromptInput(DoorContext& ctx, int width, int auto_end, int input
   DoorInputLine(ctx, auto_end, width, mask);
   ctx.s.InputUpper = UpperCase(ctx.s.InputText);
   return ctx.s.InputText;
+}
+
+std::string DoorInputLine(DoorContext& ctx, const InputOptions& o) {
+  return DoorInputLine(ctx, static_cast<int>(o.auto_end), o.max_length, static_cast<int>(o.mask));
+}
+
+std::string DoorPromptInput(DoorContext& ctx, const PromptOptions& o) {
+  return DoorPromptInput(ctx, o.width, static_cast<int>(o.auto_end), ColorNumber(o.input_fg), ColorNumber(o.input_bg),
+                         static_cast<int>(o.prompt_blink), o.prompt, ColorNumber(o.prompt_fg),
+                         ColorNumber(o.prompt_bg), o.row, o.col, static_cast<int>(o.mask));
 }
 
 }  // namespace tapdek

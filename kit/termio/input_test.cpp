@@ -10,6 +10,8 @@
 #include "kit/door_end.h"
 #include "kit/termio/interactive_fixture.h"
 #include "kit/termio/output.h"
+#include "kit/termio/input_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

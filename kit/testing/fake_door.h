@@ -83,7 +83,7 @@ struct FakeDoor {
     ctx.s.AnsiOn = 1;
     ctx.s.CrLf = "\r\n";
     int word = 0;
-    ctx.comm.CommOpen(1, word, 8, 0, 1, 0, 0, 1);
+    ctx.comm.CommOpen({.port = 1, .use_fossil = true}, word);
   }
 
   /// Runs `body`; the exit code when it ended the door, -1 when it returned:
