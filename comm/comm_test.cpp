@@ -92,7 +92,8 @@ TEST_F(CommTest, FlowMaskReachesTheLine) {
 
 TEST_F(CommTest, FossilWithoutLineAnswersZeroAndKeepsTheReason) {
   EXPECT_EQ(OpenFossil(3, 9600), 0);
-  EXPECT_EQ(comm_.driver().last_error(), "cannot open line COM3");
+  EXPECT_EQ(comm_.driver().last_error().Message(), "cannot open line COM3");
+  EXPECT_EQ(comm_.driver().last_error().kind, ErrorKind::kNotFound);
   EXPECT_EQ(comm_.line(), nullptr);
   EXPECT_TRUE(comm_.CommCarrierLost());
 }

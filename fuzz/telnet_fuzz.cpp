@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fds[2];
   FUZZ_CHECK(socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0, "socketpair");
   const int door_fd = fds[0], caller_fd = fds[1];
-  std::string error;
+  Error error;
   std::unique_ptr<tapdek::Line> line = tapdek::OpenTelnetFd(door_fd, error);
   FUZZ_CHECK(line != nullptr, error);
   line->Flush();

@@ -20,6 +20,15 @@ enum class ErrorKind {
   kSystem,          ///< any other failure the operating system reported
 };
 
+/// The kind of a failure the system reported by an errno value (ENOENT is
+/// kNotFound, EACCES kPermission, EBADF kNotOpen, ...).
+ErrorKind KindOfErrno(int error_number);
+
+/// The kind's name for logs and reports: "not-found", "folder-not-found",
+/// "permission", "not-a-file", "too-large", "too-short", "bad-value",
+/// "not-a-terminal", "not-open", "system". These names stay as they are.
+const char* ErrorKindName(ErrorKind kind);
+
 /// A failure the sysop or the caller can cause, and what it concerns.
 struct Error {
   ErrorKind kind = ErrorKind::kSystem;
@@ -31,6 +40,10 @@ struct Error {
   /// "subject: failure", or the failure alone when nothing is named.
   std::string Message() const { return subject.empty() ? failure : subject + ": " + failure; }
 };
+
+/// The system's failure `error_number` concerning `subject`, in the system's
+/// words.
+Error ErrnoError(std::string subject, int error_number);
 
 /// The one error the kit and the platform throw: a failure the sysop or the
 /// caller can cause (a missing or short file, a bad setting), with its kind

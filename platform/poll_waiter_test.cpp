@@ -148,7 +148,7 @@ TEST_F(PollWaiterTest, HalfTypedSequenceShortensTheWait) {
 // carrier look, a byte look that found the caller gone) must still end the
 // next wait at once, and only that one.
 TEST_F(PollWaiterTest, NewsTakenInBeyondTheLoopsLookEndsTheNextWait) {
-  using Open = std::unique_ptr<Line> (*)(int, std::string&);
+  using Open = std::unique_ptr<Line> (*)(int, Error&);
   struct Case {
     const char* name;
     Open open;
@@ -168,9 +168,9 @@ TEST_F(PollWaiterTest, NewsTakenInBeyondTheLoopsLookEndsTheNextWait) {
     SCOPED_TRACE(c.name);
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-    std::string error;
+    Error error;
     std::unique_ptr<Line> line = c.open(sv[0], error);
-    ASSERT_NE(line, nullptr) << error;
+    ASSERT_NE(line, nullptr) << error.Message();
     EXPECT_FALSE(line->ByteWaiting());
     if (c.hang_up) {
       close(sv[1]);
@@ -199,7 +199,7 @@ TEST_F(PollWaiterTest, NewsTakenInBeyondTheLoopsLookEndsTheNextWait) {
 // A sleep is a wait that what the caller sends does not end; hanging up
 // ends either at once.
 TEST_F(PollWaiterTest, HangUpDuringALongWaitOrSleepEndsItAtOnce) {
-  using Open = std::unique_ptr<Line> (*)(int, std::string&);
+  using Open = std::unique_ptr<Line> (*)(int, Error&);
   struct Case {
     const char* name;
     Open open;
@@ -224,9 +224,9 @@ TEST_F(PollWaiterTest, HangUpDuringALongWaitOrSleepEndsItAtOnce) {
         near = sv[0];
         far = sv[1];
       }
-      std::string error;
+      Error error;
       std::unique_ptr<Line> line = c.open(near, error);
-      ASSERT_NE(line, nullptr) << error;
+      ASSERT_NE(line, nullptr) << error.Message();
       ASSERT_TRUE(line->CarrierDetect());
       EXPECT_FALSE(line->ByteWaiting());
       if (asleep) {
@@ -267,7 +267,7 @@ int ChildWait(bool raise_first, Stall stall = Stall::kNone) {
     std::unique_ptr<Line> line;
     int sv[2];
     if (stall != Stall::kNone) {
-      std::string error;
+      Error error;
       if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) _exit(98);
       line = stall == Stall::kOutput ? OpenFdLine(sv[0], error) : OpenTelnetFd(sv[0], error);
       if (!line || !line->Flush()) _exit(97);
@@ -311,7 +311,7 @@ TEST(PollWaiterSignalTest, HangupTakenBeforeTheWaitEndsIt) {
   if (pid == 0) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) _exit(10);
-    std::string error;
+    Error error;
     auto line = OpenFdLine(sv[0], error);
     if (!line || !line->CarrierDetect()) _exit(11);
     InstallSignalHandlers();

@@ -27,14 +27,14 @@ std::string PosixLineOpener::LineForPort(int com_port) {
   return "/dev/ttyS" + std::to_string(com_port - 1);
 }
 
-std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::string& error) {
+std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, Error& error) {
   const std::string_view view(line_name);
   if (line_name == "stdio") return OpenStdioLine(error);
   for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
     if (!view.starts_with(prefix)) continue;
     int fd = -1;
     if (!ParseFd(view.substr(prefix.size()), fd)) {
-      error = "COM line " + line_name + ": not a descriptor number";
+      error = {ErrorKind::kBadValue, "COM line " + line_name, "not a descriptor number"};
       return nullptr;
     }
     return prefix == "fd:" ? OpenFdLine(fd, error) : OpenTelnetFd(fd, error);

@@ -8,7 +8,7 @@ namespace tapdek {
 class PosixLineOpener : public LineOpener {
  public:
   std::string LineForPort(int com_port) override;
-  std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) override;
+  std::unique_ptr<Line> Open(const std::string& line_name, Error& error) override;
 };
 
 /// True when the caller may be on standard input and output: the named line

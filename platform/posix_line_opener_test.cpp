@@ -78,18 +78,18 @@ TEST_F(PosixLineOpenerTest, BadLineNamesNameTheLine) {
   };
   for (const auto& [line_name, message] : cases) {
     SCOPED_TRACE(line_name);
-    std::string error;
+    Error error;
     EXPECT_EQ(opener_.Open(line_name, error), nullptr);
-    EXPECT_EQ(error, message);
+    EXPECT_EQ(error.Message(), message);
   }
 }
 
 TEST_F(PosixLineOpenerTest, FdLineOpensTheInheritedDescriptor) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  std::string error;
+  Error error;
   auto line = opener_.Open("fd:" + std::to_string(sv[0]), error);
-  ASSERT_NE(line, nullptr) << error;
+  ASSERT_NE(line, nullptr) << error.Message();
   EXPECT_EQ(line->PollFd(), sv[0]);
   EXPECT_NE(fcntl(sv[0], F_GETFD) & FD_CLOEXEC, 0);  // a sysop's shell does not inherit it
   ASSERT_TRUE(line->Send("ok"));

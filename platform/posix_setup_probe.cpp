@@ -108,9 +108,9 @@ bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found
   }
   if (view.starts_with("tcp:")) {
     const std::string address = line_name.substr(4);
-    if (!CheckLoopbackAddress(address, error)) {
-      const std::string prefix = line_name + ": ";
-      if (error.starts_with(prefix)) error.erase(0, prefix.size());
+    Error refused;
+    if (!CheckLoopbackAddress(address, refused)) {
+      error = refused.failure;
       return false;
     }
     found = "a loopback address; not connected by the check (the BBS must listen there when the door starts)";

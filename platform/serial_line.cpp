@@ -63,11 +63,12 @@ class SerialLine : public FdLine {
   ~SerialLine() override { Close(); }
 
   /// Raw mode with the device's own speed and character format.
-  bool Start(std::string& reason) {
+  // False with the errno when the port is no terminal.
+  bool Start(int& error_number) {
     // The mode put back keeps HUPCL off too: a last close with it would drop
     // DTR and hang up the caller the BBS is about to take back.
     if (!SaveMode(read_fd(), HUPCL)) {
-      reason = std::strerror(errno);
+      error_number = errno;
       return false;
     }
     termios t{};
@@ -129,16 +130,16 @@ void ApplyLineSettings(termios& t, const LineSettings& s) {
   if (s.flow == 1 || s.flow == 3) t.c_iflag |= IXON | IXOFF;
 }
 
-std::unique_ptr<Line> OpenSerialLine(const std::string& path, std::string& error) {
+std::unique_ptr<Line> OpenSerialLine(const std::string& path, Error& error) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "COM line " + path + ": " + std::strerror(errno);
+    error = ErrnoError("COM line " + path, errno);
     return nullptr;
   }
   auto line = std::make_unique<SerialLine>(fd);
-  std::string reason;
-  if (!line->Start(reason)) {
-    error = "COM line " + path + ": " + reason;
+  int error_number = 0;
+  if (!line->Start(error_number)) {
+    error = ErrnoError("COM line " + path, error_number);
     return nullptr;  // the line closes the descriptor
   }
   return line;

@@ -31,9 +31,9 @@ class SerialLineTest : public ::testing::Test {
     close(slave_);
   }
   std::unique_ptr<Line> Open() {
-    std::string error;
+    Error error;
     auto line = OpenSerialLine(name_, error);
-    EXPECT_NE(line, nullptr) << error;
+    EXPECT_NE(line, nullptr) << error.Message();
     return line;
   }
   termios Mode() {
@@ -123,15 +123,17 @@ TEST_F(SerialLineTest, HangupOfTheOtherEndIsALostCarrier) {
 }
 
 TEST(SerialLineErrors, NameTheLineAndTheReason) {
-  std::string error;
+  Error error;
   EXPECT_EQ(OpenSerialLine("/nonexistent/ttyS9", error), nullptr);
-  EXPECT_EQ(error, "COM line /nonexistent/ttyS9: No such file or directory");
+  EXPECT_EQ(error.Message(), "COM line /nonexistent/ttyS9: No such file or directory");
+  EXPECT_EQ(error.kind, ErrorKind::kNotFound);
   char file[] = "/tmp/tapdek_serial_XXXXXX";
   const int fd = mkstemp(file);
   ASSERT_GE(fd, 0);
   close(fd);
   EXPECT_EQ(OpenSerialLine(file, error), nullptr);
-  EXPECT_EQ(error, std::string("COM line ") + file + ": Inappropriate ioctl for device");
+  EXPECT_EQ(error.Message(), std::string("COM line ") + file + ": Inappropriate ioctl for device");
+  EXPECT_EQ(error.kind, ErrorKind::kNotATerminal);
   unlink(file);
 }
 

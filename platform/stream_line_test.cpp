@@ -38,9 +38,9 @@ class SocketLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0);
-    std::string error;
+    Error error;
     line_ = OpenFdLine(sv_[0], error);
-    ASSERT_NE(line_, nullptr) << error;
+    ASSERT_NE(line_, nullptr) << error.Message();
   }
   void TearDown() override {
     if (line_) line_->Close();
@@ -182,7 +182,7 @@ TEST(StreamLineSignals, HangupSignalLosesCarrierWithoutKillingTheDoor) {
   EXPECT_EQ(InChild([] {
               int sv[2];
               if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 10;
-              std::string error;
+              Error error;
               auto line = OpenFdLine(sv[0], error);
               if (!line || !line->CarrierDetect()) return 11;
               InstallSignalHandlers();
@@ -206,7 +206,7 @@ TEST(StreamLineSignals, StdioWriteToClosedPipeIsALostCarrier) {
               close(pipe_fds[0]);
               dup2(sv[0], 0);
               dup2(pipe_fds[1], 1);
-              std::string error;
+              Error error;
               auto line = OpenStdioLine(error);
               if (!line || !line->CarrierDetect()) return 22;
               line->Send("bytes for nobody");
@@ -227,7 +227,7 @@ TEST(StreamLineSignals, StdioOnOneTerminalIsRawAndPutBack) {
               tcgetattr(slave, &cooked);
               dup2(slave, 0);
               dup2(slave, 1);
-              std::string error;
+              Error error;
               auto line = OpenStdioLine(error);
               if (!line) return 31;
               termios t{};
@@ -254,7 +254,7 @@ TEST(StreamLineSignals, TerminationEndsASendToAStalledCaller) {
   if (pid == 0) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) _exit(40);
-    std::string error;
+    Error error;
     auto line = OpenFdLine(sv[0], error);
     if (!line) _exit(41);
     InstallSignalHandlers();
@@ -284,11 +284,12 @@ TEST(StreamLineSignals, TerminationEndsASendToAStalledCaller) {
 }
 
 TEST(StreamLineErrors, DescriptorThatIsNotOpen) {
-  std::string error;
+  Error error;
   EXPECT_EQ(OpenFdLine(987, error), nullptr);
-  EXPECT_EQ(error, "COM line fd:987: Bad file descriptor");
+  EXPECT_EQ(error.Message(), "COM line fd:987: Bad file descriptor");
+  EXPECT_EQ(error.kind, ErrorKind::kNotOpen);
   EXPECT_EQ(OpenFdLine(-1, error), nullptr);
-  EXPECT_EQ(error, "COM line fd:-1: Bad file descriptor");
+  EXPECT_EQ(error.Message(), "COM line fd:-1: Bad file descriptor");
 }
 
 class PtyLineTest : public ::testing::Test {
@@ -308,9 +309,9 @@ class PtyLineTest : public ::testing::Test {
 };
 
 TEST_F(PtyLineTest, TerminalIsRawWhileOpenAndPutBackOnClose) {
-  std::string error;
+  Error error;
   auto line = OpenFdLine(dup(slave_), error);
-  ASSERT_NE(line, nullptr) << error;
+  ASSERT_NE(line, nullptr) << error.Message();
   termios t{};
   ASSERT_EQ(tcgetattr(slave_, &t), 0);
   EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
@@ -344,9 +345,9 @@ TEST_F(PtyLineTest, TerminalIsRawWhileOpenAndPutBackOnClose) {
 }
 
 TEST_F(PtyLineTest, MasterGoneIsALostCarrier) {
-  std::string error;
+  Error error;
   auto line = OpenFdLine(dup(slave_), error);
-  ASSERT_NE(line, nullptr) << error;
+  ASSERT_NE(line, nullptr) << error.Message();
   EXPECT_TRUE(line->CarrierDetect());
   close(master_);
   master_ = -1;

@@ -146,28 +146,29 @@ int Connect(const Address& address) {
 
 // The loopback addresses a tcp: line names; empty, with the reason in
 // `error`, when it names none.
-std::vector<Address> LoopbackAddresses(const std::string& address, std::string& error) {
-  const std::string name = "tcp:" + address + ": ";
+std::vector<Address> LoopbackAddresses(const std::string& address, Error& error) {
+  const std::string name = "tcp:" + address;
   std::string host;
   uint16_t port = 0;
   if (!SplitAddress(address, host, port)) {
-    error = name + "not an address of the form 127.0.0.1:PORT";
+    error = {ErrorKind::kBadValue, name, "not an address of the form 127.0.0.1:PORT"};
     return {};
   }
   std::vector<Address> found = Resolve(host, port);
   if (found.empty()) {
-    error = name + "a name other than localhost is not looked up: give 127.0.0.1, [::1] or localhost";
+    error = {ErrorKind::kBadValue, name,
+             "a name other than localhost is not looked up: give 127.0.0.1, [::1] or localhost"};
     return {};
   }
   std::erase_if(found, [](const Address& a) { return !IsLoopback(a.get()); });
-  if (found.empty()) error = name + "only loopback addresses are accepted";
+  if (found.empty()) error = {ErrorKind::kBadValue, name, "only loopback addresses are accepted"};
   return found;
 }
 
 }  // namespace
 
 
-std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& error) {
+std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, Error& error) {
   const std::vector<Address> found = LoopbackAddresses(address, error);
   if (found.empty()) return nullptr;
   int fd = -1;
@@ -178,13 +179,13 @@ std::unique_ptr<Line> OpenLoopbackTcp(const std::string& address, std::string& e
     last_errno = errno;
   }
   if (fd < 0) {
-    error = "tcp:" + address + ": " + std::strerror(last_errno);
+    error = ErrnoError("tcp:" + address, last_errno);
     return nullptr;
   }
   return std::make_unique<FdLine>(fd, fd, /*owned=*/true);
 }
 
-bool CheckLoopbackAddress(const std::string& address, std::string& error) {
+bool CheckLoopbackAddress(const std::string& address, Error& error) {
   return !LoopbackAddresses(address, error).empty();
 }
 

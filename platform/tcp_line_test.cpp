@@ -27,9 +27,9 @@ TEST(LoopbackTcpTest, ConnectsAndCarriesRawBytesBothWays) {
     const int listener = ListenOnLoopback(port, c.family);
     if (listener < 0) continue;
     const std::string address = std::string(c.host) + ":" + std::to_string(port);
-    std::string error;
+    Error error;
     auto line = OpenLoopbackTcp(address, error);
-    ASSERT_NE(line, nullptr) << address << ": " << error;
+    ASSERT_NE(line, nullptr) << address << ": " << error.Message();
     const int bbs = accept(listener, nullptr, nullptr);
     ASSERT_GE(bbs, 0);
     EXPECT_TRUE(line->Send(std::string("\xff\r\0", 3)));
@@ -74,9 +74,10 @@ TEST(LoopbackTcpTest, RefusesWhatIsNotALoopbackListener) {
       {gone, "tcp:" + gone + ": Connection refused"},
   };
   for (const Case& c : cases) {
-    std::string error;
+    Error error;
     EXPECT_EQ(OpenLoopbackTcp(c.address, error), nullptr) << c.address;
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error.Message(), c.error);
+    EXPECT_EQ(error.kind, c.address == gone ? ErrorKind::kSystem : ErrorKind::kBadValue) << c.address;
   }
 }
 

@@ -189,10 +189,10 @@ class TelnetLine : public Line {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenTelnetFd(int fd, std::string& error) {
-  const std::string name = "COM line telnet-fd:" + std::to_string(fd) + ": ";
+std::unique_ptr<Line> OpenTelnetFd(int fd, Error& error) {
+  const std::string name = "COM line telnet-fd:" + std::to_string(fd);
   if (fd < 0 || fcntl(fd, F_GETFD) == -1) {
-    error = name + std::strerror(fd < 0 ? EBADF : errno);
+    error = ErrnoError(name, fd < 0 ? EBADF : errno);
     return nullptr;
   }
   // Only the door holds it from here: a program the sysop starts from the
@@ -201,7 +201,7 @@ std::unique_ptr<Line> OpenTelnetFd(int fd, std::string& error) {
   auto line = std::make_unique<TelnetLine>(fd);
   std::string why;
   if (!line->Start(why)) {
-    error = name + why;
+    error = {ErrorKind::kSystem, name, why};
     return nullptr;
   }
   return line;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/line.h"
 
 namespace tapdek {
@@ -10,6 +11,6 @@ namespace tapdek {
 /// A raw telnet connection on an inherited socket: the protocol is spoken
 /// (IAC doubled, negotiation answered, binary mode asked for, CR NUL and
 /// CR LF arrive as CR) so that only the caller's bytes reach the kit.
-std::unique_ptr<Line> OpenTelnetFd(int fd, std::string& error);
+std::unique_ptr<Line> OpenTelnetFd(int fd, Error& error);
 
 }  // namespace tapdek

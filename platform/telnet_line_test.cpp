@@ -34,9 +34,9 @@ class TelnetLineTest : public ::testing::Test {
     auto [door, caller] = LoopbackPair();
     ASSERT_GE(door, 0);
     caller_ = caller;
-    std::string error;
+    Error error;
     line_ = OpenTelnetFd(door, error);
-    ASSERT_NE(line_, nullptr) << error;
+    ASSERT_NE(line_, nullptr) << error.Message();
     ASSERT_EQ(ReadAvailable(caller_), "");  // the offers go with the door's first output
     ASSERT_TRUE(line_->Flush());
     offers_ = ReadAvailable(caller_);
@@ -154,9 +154,9 @@ TEST_F(TelnetLineTest, PurgeDropsDecodedInput) {
 }
 
 TEST(OpenTelnetFdTest, NamesTheLineWhenTheDescriptorIsNotOpen) {
-  std::string error;
+  Error error;
   EXPECT_EQ(OpenTelnetFd(987, error), nullptr);
-  EXPECT_EQ(error, "COM line telnet-fd:987: Bad file descriptor");
+  EXPECT_EQ(error.Message(), "COM line telnet-fd:987: Bad file descriptor");
 }
 
 }  // namespace

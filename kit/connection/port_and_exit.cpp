@@ -42,7 +42,7 @@ PortSettings PortOf(const DoorState& s) {
 // The driver's reason, with what chose the line, for standard error.
 std::string LineFailure(DoorContext& ctx) {
   std::string why = ctx.call.line.why;
-  return ctx.comm.driver().last_error() + (why.empty() ? "" : " (" + why + ")");
+  return ctx.comm.driver().last_error().Message() + (why.empty() ? "" : " (" + why + ")");
 }
 
 }  // namespace
