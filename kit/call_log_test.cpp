@@ -41,12 +41,12 @@ TEST_F(CallLogTest, ACallGetsAStartAndAnEndLine) {
 
 TEST_F(CallLogTest, AFailedStartGetsOneLineWithTheFailure) {
   call_.line = {};
-  call_.failure = "/bbs/NODES.CNF: File not found";
+  call_.failure = Error{ErrorKind::kNotFound, "/bbs/NODES.CNF", "File not found"};
   log_.Ended(s_, call_, 2);
   ASSERT_EQ(file_.lines.size(), 1u);
   EXPECT_EQ(file_.lines[0],
             "2026-12-23 10:00:00 node 3 end caller \"Joe User\" line \"local\" ended \"start-up failure: "
-            "/bbs/NODES.CNF: File not found\" exit 2\n");
+            "/bbs/NODES.CNF: File not found\" error not-found exit 2\n");
 }
 
 TEST_F(CallLogTest, ControlBytesAndQuotesInANameCannotBreakTheLine) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <optional>
 
 #include "platform/error.h"
 
@@ -13,10 +13,10 @@ namespace tapdek {
 /// Thrown by DoorExit once its steps are done: the program unwinds to
 /// RunDoor, which returns `code` as the program's exit code (errorlevel).
 /// `failure`, when set, is the start-up failure RunDoor reports on standard
-/// error.
+/// error and in the call log.
 struct DoorEnd {
   int code;
-  std::string failure;
+  std::optional<Error> failure;
 };
 
 /// The exit code of every start-up failure (a FatalError).

@@ -77,23 +77,20 @@ std::string ProgramName(int argc, char** argv) {
 
 // The door runs in the folder of the configuration file named for it, so
 // that its other files and its log are found there as when a BBS starts it
-// in that folder. False, with the failure, when it cannot get there.
-bool EnterDoorFolder(const StartOptions& options, std::string& file, std::string& failure) {
+// in that folder. `file` is the file to open there; throws FatalError when
+// the door cannot get there.
+void EnterDoorFolder(const StartOptions& options, std::string& file) {
   file.clear();
-  if (options.config.empty()) return true;
+  if (options.config.empty()) return;
   const std::string shown = options.config_setting + "=" + options.config;
   const size_t slash = options.config.rfind('/');
   file = slash == std::string::npos ? options.config : options.config.substr(slash + 1);
-  if (file.empty()) {
-    failure = shown + ": names a folder, not the configuration file";
-    return false;
-  }
-  if (slash == std::string::npos) return true;
+  if (file.empty()) throw FatalError(ErrorKind::kBadValue, shown, "names a folder, not the configuration file");
+  if (slash == std::string::npos) return;
   const std::string folder = slash == 0 ? "/" : options.config.substr(0, slash);
-  std::string error;
-  if (ChangeDirectory(folder, error)) return true;
-  failure = shown + ": folder " + folder + ": " + error;
-  return false;
+  Error error;
+  if (ChangeDirectory(folder, error)) return;
+  throw FatalError(error.kind, shown, "folder " + folder + ": " + error.failure);
 }
 
 // The call log: TAPDEK_LOG names it, "none" turns it off; else TAPDEK.LOG
@@ -105,7 +102,7 @@ std::unique_ptr<PosixLogFile> OpenCallLog() {
 }
 
 int RunOnConsole(Console& console, const StartOptions& options, const std::string& config_file,
-                 const std::function<void(DoorContext&)>& body, std::string& failure) {
+                 const std::function<void(DoorContext&)>& body, std::optional<Error>& failure) {
   TerminalModes modes;
   modes.MakeRaw(console.fd);
   TerminalScreen screen(console.fd, console.utf8 ? TerminalScreen::Charset::kUtf8 : TerminalScreen::Charset::kCp437);
@@ -136,7 +133,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
     code = end.code;
     failure = end.failure;
   } catch (const FatalError& error) {
-    failure = error.what();
+    failure = error.error();
     code = kFatalExitCode;
   } catch (const Terminated& terminated) {
     ctx.call.ending = "signal " + std::to_string(terminated.signal);
@@ -146,7 +143,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   } catch (const std::exception& error) {
     // The body's own fault (the kit throws none of these): reported as a
     // start-up failure is, so that the sysop hears of it.
-    failure = error.what();
+    failure = Error{ErrorKind::kSystem, "", error.what()};
     code = kFatalExitCode;
   }
   // DoorExit and DoorExitAndReturn have closed the line already; the other
@@ -165,7 +162,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
 // A start that failed before the call's own log was opened (the door's
 // folder, the console) still gets its one line, so that a BBS that throws
 // standard error away leaves the sysop a trace.
-void LogEarlyFailure(const StartOptions& options, const std::string& failure, int code) {
+void LogEarlyFailure(const StartOptions& options, const Error& failure, int code) {
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
   if (!log_file) return;
   DoorState s;
@@ -183,24 +180,23 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   const StartOptions options = ParseArguments(argc, argv);
   InstallSignalHandlers();
   int code = kFatalExitCode;
-  std::string failure;
+  std::optional<Error> failure;
   std::string config_file;
   bool ran = false;
-  // The folder first: the console named relative to it, and the log of a
-  // console that is refused, belong there.
-  if (EnterDoorFolder(options, config_file, failure)) {
-    try {
-      Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
-      ran = true;
-      code = RunOnConsole(console, options, config_file, body, failure);
-      CloseConsole(console);
-    } catch (const FatalError& error) {
-      failure = error.what();
-    }
+  try {
+    // The folder first: the console named relative to it, and the log of a
+    // console that is refused, belong there.
+    EnterDoorFolder(options, config_file);
+    Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
+    ran = true;
+    code = RunOnConsole(console, options, config_file, body, failure);
+    CloseConsole(console);
+  } catch (const FatalError& error) {
+    failure = error.error();
   }
-  if (!ran && !failure.empty()) LogEarlyFailure(options, failure, code);
+  if (!ran && failure) LogEarlyFailure(options, *failure, code);
   // After the terminal is back, so the report reads as an ordinary line.
-  if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.c_str());
+  if (failure) std::fprintf(stderr, "%s: %s\n", name.c_str(), failure->Message().c_str());
   return code;
 }
 
@@ -225,7 +221,11 @@ int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_
   input.any_line_is_stdio = AnyLineIsStdio(options.named_line.line);
   input.log = Setting("TAPDEK_LOG");
   input.default_log = kDefaultLog;
-  EnterDoorFolder(options, input.config_file, input.folder_failure);
+  try {
+    EnterDoorFolder(options, input.config_file);
+  } catch (const FatalError& error) {
+    input.folder_failure = error.what();
+  }
   PosixFileSystem files;
   PosixLineOpener lines;
   PosixSetupProbe probe;

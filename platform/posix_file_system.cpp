@@ -96,12 +96,12 @@ std::optional<std::string> ResolvePathIgnoringCase(const std::string& path) {
   return r.path;
 }
 
-bool ChangeDirectory(const std::string& path, std::string& error) {
+bool ChangeDirectory(const std::string& path, Error& error) {
   if (::chdir(path.c_str()) == 0) return true;
   const int first = errno;
   const Resolved r = Resolve(path);
   if (r.error == 0 && ::chdir(r.path.c_str()) == 0) return true;
-  error = std::strerror(first);
+  error = ErrnoError(path, first);
   return false;
 }
 

@@ -13,7 +13,7 @@ std::optional<std::string> ResolvePathIgnoringCase(const std::string& path);
 
 /// Makes `path` the current folder (as written, else found without regard
 /// to case). False, with the reason in error, when it cannot.
-bool ChangeDirectory(const std::string& path, std::string& error);
+bool ChangeDirectory(const std::string& path, Error& error);
 
 class PosixFileSystem : public FileSystem {
  public:

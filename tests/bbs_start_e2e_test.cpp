@@ -189,26 +189,31 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
     std::string record;     // "": a record for node 1; "-": no node file; "empty"
     std::string drop_name;  // of DOOR.SYS written in the folder
     std::string failure;    // after "tapdek: ", @ the door folder
+    std::string kind;       // as the call log's end line names it
     bool console_is_a_file = false;
   };
   const std::vector<Case> cases = {
-      {"fd:abc", {"1", "--line=fd:abc"}, "", "DOOR.SYS", "COM line fd:abc: not a descriptor number (--line)"},
-      {"fd not open", {"1", "--line=fd:9"}, "", "DOOR.SYS", "COM line fd:9: Bad file descriptor (--line)"},
+      {"fd:abc", {"1", "--line=fd:abc"}, "", "DOOR.SYS", "COM line fd:abc: not a descriptor number (--line)",
+       "bad-value"},
+      {"fd not open", {"1", "--line=fd:9"}, "", "DOOR.SYS", "COM line fd:9: Bad file descriptor (--line)",
+       "not-open"},
       {"nothing listens", {"1", "--line=" + closed_port}, "", "DOOR.SYS",
-       closed_port + ": Connection refused (--line)"},
+       closed_port + ": Connection refused (--line)", "system"},
       {"no such device", {"1", "--line=@/ttyNONE"}, "", "DOOR.SYS",
-       "COM line @/ttyNONE: No such file or directory (--line)"},
-      {"missing node file", {"1"}, "-", "DOOR.SYS", "@/NODES.CNF: File not found"},
+       "COM line @/ttyNONE: No such file or directory (--line)", "not-found"},
+      {"missing node file", {"1"}, "-", "DOOR.SYS", "@/NODES.CNF: File not found", "not-found"},
       {"empty node file", {"1"}, "empty", "DOOR.SYS",
-       "@/NODES.CNF: no record for node 1 (the file holds 0 whole records of 104 bytes)"},
-      {"negative node", {"-2"}, "", "DOOR.SYS", "node -2 on the command line is not a valid node number"},
-      {"blank drop-file name", {"1"}, "", "", "@/NODES.CNF: the drop-file name of node 1 is blank"},
+       "@/NODES.CNF: no record for node 1 (the file holds 0 whole records of 104 bytes)", "too-short"},
+      {"negative node", {"-2"}, "", "DOOR.SYS", "node -2 on the command line is not a valid node number",
+       "bad-value"},
+      {"blank drop-file name", {"1"}, "", "", "@/NODES.CNF: the drop-file name of node 1 is blank", "bad-value"},
       {"bad DOOR32 handle, no line named", {"1"}, "", "door32.sys",
-       "@/node1/door32.sys: comm handle -1 is not an open descriptor"},
+       "@/node1/door32.sys: comm handle -1 is not an open descriptor", "bad-value"},
       // Refused before the call's own start: the log still has the line.
-      {"console is a file", {"1"}, "", "DOOR.SYS", "TAPDEK_CONSOLE=@/screen.log: a file, not a terminal", true},
+      {"console is a file", {"1"}, "", "DOOR.SYS", "TAPDEK_CONSOLE=@/screen.log: a file, not a terminal",
+       "not-a-terminal", true},
       {"config folder missing", {"1", "--config=@/nowhere/TAPDEK.CFG"}, "", "DOOR.SYS",
-       "--config=@/nowhere/TAPDEK.CFG: folder @/nowhere: No such file or directory"},
+       "--config=@/nowhere/TAPDEK.CFG: folder @/nowhere: No such file or directory", "not-found"},
   };
   struct Run {
     std::unique_ptr<SetupDir> dir = std::make_unique<SetupDir>();
@@ -255,7 +260,7 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(" end caller "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("ended \"start-up failure: "), std::string::npos) << log[0];
-    EXPECT_NE(log[0].find(" exit 2"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("\" error " + cases[i].kind + " exit 2"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find(" node " + cases[i].args[0] + " "), std::string::npos) << log[0];
   }
 }

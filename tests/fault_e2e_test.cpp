@@ -74,6 +74,7 @@ struct Ending {
   std::string log;  // the end line's "ended" text
   bool lost_notice;
   std::string failure;  // a start-up failure's report: on standard error, and no start line
+  std::string kind = "";  // its kind, as the end line names it
 };
 
 // What every fault must leave, checked once the door has ended: its code,
@@ -104,7 +105,8 @@ void ExpectCleanEnd(const DoorProcess& door, const SysopScreen& sysop, const ter
     EXPECT_NE(log[0].find(" node 1 start caller "), std::string::npos) << log[0];
   }
   EXPECT_NE(log.back().find(" node 1 end caller "), std::string::npos) << log.back();
-  const std::string tail = " ended \"" + want.log + "\" exit " + std::to_string(want.code);
+  const std::string tail = " ended \"" + want.log + "\"" + (want.kind.empty() ? "" : " error " + want.kind) +
+                           " exit " + std::to_string(want.code);
   EXPECT_TRUE(log.back().ends_with(tail)) << log.back() << "\nwanted the end" << tail;
   EXPECT_EQ(ProcessesInSession(door.pid()), std::vector<pid_t>{});
 }
@@ -316,7 +318,8 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
   if (c.moment == Moment::kInAFailurePause) {
     // Ended by the signal, and still saying why the call could not start.
     const std::string failure = dir.Path("MISSING.CNF") + ": File not found";
-    ExpectCleanEnd(door, sysop, before, dir, {128 + c.signal, "start-up failure: " + failure, false, failure});
+    ExpectCleanEnd(door, sysop, before, dir,
+                   {128 + c.signal, "start-up failure: " + failure, false, failure, "not-found"});
   } else if (c.signal == SIGHUP) {
     // The BBS's word that the caller hung up.
     EXPECT_TRUE(sysop.WaitForText("Loss of Carrier has been detected.", 2000)) << sysop.Text();

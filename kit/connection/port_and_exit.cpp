@@ -40,9 +40,11 @@ PortSettings PortOf(const DoorState& s) {
 }
 
 // The driver's reason, with what chose the line, for standard error.
-std::string LineFailure(DoorContext& ctx) {
-  std::string why = ctx.call.line.why;
-  return ctx.comm.driver().last_error().Message() + (why.empty() ? "" : " (" + why + ")");
+Error LineFailure(DoorContext& ctx) {
+  Error failure = ctx.comm.driver().last_error();
+  const std::string& why = ctx.call.line.why;
+  if (!why.empty()) failure.failure += " (" + why + ")";
+  return failure;
 }
 
 }  // namespace
@@ -68,8 +70,9 @@ void DoorOpenPort(DoorContext& ctx) {
   if ((word & 0xFFFF) == FossilDriver::kSignature) return;
   ctx.call.failure = ctx.comm.line() == nullptr
                          ? LineFailure(ctx)
-                         : "port speed " + std::to_string(s.PortSpeed) + " of the node record is not one a FOSSIL "
-                           "driver takes (300 to 38400)";
+                         : Error{ErrorKind::kBadValue, "",
+                                 "port speed " + std::to_string(s.PortSpeed) +
+                                     " of the node record is not one a FOSSIL driver takes (300 to 38400)"};
   LocalBell(ctx);
   LocalWrite(ctx, "Fossil is not installed properly...");
   LocalPause(ctx, TicksToMs(73));
@@ -107,7 +110,7 @@ void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code) {
   LocalWrite(ctx, "\x1b[0m");
   CallFacts& call = ctx.call;
   call.ended = true;
-  call.exit_code = call.failure.empty() ? exit_code : kFatalExitCode;
+  call.exit_code = call.failure ? kFatalExitCode : exit_code;
 }
 
 void DoorExit(DoorContext& ctx, int message, int exit_code) {

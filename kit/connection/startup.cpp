@@ -26,9 +26,8 @@ namespace {
 // Start-up failures: shown on the sysop's screen only, then a pause the
 // sysop may cut short with a key, then the end; `failure` (naming the file
 // or setting) goes to standard error, and the exit code is 2.
-[[noreturn]] void StartupFailure(DoorContext& ctx, bool bell, const std::string& message,
-                                 const std::string& failure) {
-  ctx.call.failure = failure;
+[[noreturn]] void StartupFailure(DoorContext& ctx, bool bell, const std::string& message, Error failure) {
+  ctx.call.failure = std::move(failure);
   if (bell) LocalBell(ctx);
   LocalWrite(ctx, message);
   LocalPause(ctx, TicksToMs(55));
@@ -42,10 +41,10 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
   const std::string number = std::to_string(node);
   if (node < 0) {
     StartupFailure(ctx, true, "Node " + number + " is not a valid node number.",
-                   "node " + number + " on the command line is not a valid node number");
+                   {ErrorKind::kBadValue, "", "node " + number + " on the command line is not a valid node number"});
   }
   if (!FileExists(ctx, node_file)) {
-    StartupFailure(ctx, true, "Could not find your .CNF file.", node_file + ": File not found");
+    StartupFailure(ctx, true, "Could not find your .CNF file.", {ErrorKind::kNotFound, node_file, "File not found"});
   }
   std::string contents;
   Error error;
@@ -54,9 +53,9 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
   if (!FindNodeRecord(contents, node, record)) {
     const size_t records = contents.size() / node_record::kSize;
     StartupFailure(ctx, true, "Node " + number + " has no record in your .CNF file.",
-                   node_file + ": no record for node " + number + " (the file holds " +
-                       Plural(records, "whole record") + " of " + std::to_string(node_record::kSize) +
-                       " bytes)");
+                   {ErrorKind::kTooShort, node_file,
+                    "no record for node " + number + " (the file holds " + Plural(records, "whole record") +
+                        " of " + std::to_string(node_record::kSize) + " bytes)"});
   }
   return record;
 }
@@ -79,11 +78,12 @@ DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const 
     case DropReader::kNone: {
       const std::string node = std::to_string(s.NodeNumber);
       StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
-                     node_file + ": the drop-file name of node " + node +
-                         (ctx.call.drop_name.empty() ? " is blank"
-                                                     : ", \"" + ctx.call.drop_name +
-                                                           "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-                                                           "DORINFO*.DEF or TRIBBS.SYS)"));
+                     {ErrorKind::kBadValue, node_file,
+                      "the drop-file name of node " + node +
+                          (ctx.call.drop_name.empty() ? " is blank"
+                                                      : ", \"" + ctx.call.drop_name +
+                                                            "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
+                                                            "DORINFO*.DEF or TRIBBS.SYS)")});
     }
   }
   DropFileLine line;
@@ -144,7 +144,7 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
     SetLocalMode(s);
   }
   DoorOpenPort(ctx);
-  if (ctx.call.log != nullptr && ctx.call.failure.empty()) ctx.call.log->Started(s, ctx.call);
+  if (ctx.call.log != nullptr && !ctx.call.failure) ctx.call.log->Started(s, ctx.call);
   s.CrLf = "\r\n";
   DoorPrint(ctx, "\x1b[=3h\x1b[0m", 0);
   s.StartSeconds = static_cast<int32_t>(std::floor(ctx.clock.SecondsSinceMidnight() + 0.5));

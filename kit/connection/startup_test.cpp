@@ -156,33 +156,37 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
     std::string message;
     int bells;
     std::string failure;  // for standard error
+    ErrorKind kind;
   };
   const std::string nodes = kNodeFile;
   const Case cases[] = {
-      {"7", "", "\aCould not find your .CNF file.", 1, nodes + ": File not found"},
+      {"7", "", "\aCould not find your .CNF file.", 1, nodes + ": File not found", ErrorKind::kNotFound},
       {"9", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS"), "\aNode 9 has no record in your .CNF file.", 1,
-       nodes + ": no record for node 9 (the file holds 2 whole records of 104 bytes)"},
+       nodes + ": no record for node 9 (the file holds 2 whole records of 104 bytes)", ErrorKind::kTooShort},
       {"3", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS") + std::string(50, ' '),
        "\aNode 3 has no record in your .CNF file.", 1,
-       nodes + ": no record for node 3 (the file holds 2 whole records of 104 bytes)"},
+       nodes + ": no record for node 3 (the file holds 2 whole records of 104 bytes)", ErrorKind::kTooShort},
       {"1", " ", "\aNode 1 has no record in your .CNF file.", 1,
-       nodes + ": no record for node 1 (the file holds 0 whole records of 104 bytes)"},
+       nodes + ": no record for node 1 (the file holds 0 whole records of 104 bytes)", ErrorKind::kTooShort},
       {"-3", Record(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1,
-       "node -3 on the command line is not a valid node number"},
+       "node -3 on the command line is not a valid node number", ErrorKind::kBadValue},
       {"1", Record(kDir, "callinfo.bbs"), "Could not find your CALLINFO.BBS file.", 0,
        nodes + ": the drop-file name of node 1, \"callinfo.bbs\", is not one the door reads (DOOR32.SYS, "
-               "DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)"},
-      {"1", Record(kDir, ""), "Could not find your  file.", 0, nodes + ": the drop-file name of node 1 is blank"},
+               "DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)", ErrorKind::kBadValue},
+      {"1", Record(kDir, ""), "Could not find your  file.", 0, nodes + ": the drop-file name of node 1 is blank",
+       ErrorKind::kBadValue},
       {"1", Record(kDir, "DOO"), "Could not find your DOO file.", 0,
        nodes + ": the drop-file name of node 1, \"DOO\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-               "DORINFO*.DEF or TRIBBS.SYS)"},
+               "DORINFO*.DEF or TRIBBS.SYS)", ErrorKind::kBadValue},
   };
   for (const Case& c : cases) {
     Node node(c.tail, 0);
     if (!c.node_file.empty()) node.door.files.Put(kNodeFile, c.node_file);
     node.door.clock.SetTimeOfDay(43200.5);
     EXPECT_EQ(node.Init(), 2) << c.message;
-    EXPECT_EQ(node.door.ctx.call.failure, c.failure);
+    ASSERT_TRUE(node.door.ctx.call.failure) << c.message;
+    EXPECT_EQ(node.door.ctx.call.failure->Message(), c.failure);
+    EXPECT_EQ(node.door.ctx.call.failure->kind, c.kind) << c.failure;
     // The message right after the home of the local cursor; then DoorExit.
     EXPECT_EQ(node.local().rfind("\x1b[1;1H" + c.message + "\x1b[13;1H", 0), 0u) << node.local();
     EXPECT_EQ(node.door.screen.bells(), c.bells);
@@ -242,12 +246,13 @@ TEST(StartupTest, UnopenableLineIsAFailureThatEndsAsALostCarrier) {
   node.door.files.Put(kNodeFile, Record(kDir, "DOOR.SYS"));
   node.door.ctx.call.named_line = {"fd:abc", "--line"};  // the fake opens no such line
   EXPECT_EQ(node.Init(), 2);
-  EXPECT_EQ(node.door.ctx.call.failure, "cannot open line fd:abc (--line)");
+  ASSERT_TRUE(node.door.ctx.call.failure);
+  EXPECT_EQ(node.door.ctx.call.failure->Message(), "cannot open line fd:abc (--line)");
   EXPECT_EQ(node.door.ctx.call.ending, "lost carrier");
   EXPECT_NE(node.local().find("Loss of Carrier has been detected."), std::string::npos);
 }
 
-TEST(StartupTest, FileExistsAnswersMinusOneOrZero) {
+TEST(StartupTest, FileExistsAnswersWhetherARegularFileIsThere) {
   FakeDoor door;
   door.files.Put("/x/FILE", "");
   EXPECT_TRUE(FileExists(door.ctx, "/x/FILE"));
