@@ -84,7 +84,15 @@ TEST(ProcessTest, HandsOverCrossedDescriptorsAndClosesEveryOther) {
   ready.CloseWrite();  // the child's copy is the only one left
   char byte;
   ASSERT_EQ(read(ready.fd[0], &byte, 1), 1);  // past the loader's own opens
-  EXPECT_EQ(OpenDescriptors(pid), "0 5 ");
+  // The shell lends echo descriptor 1 for the redirection and closes it
+  // again just after the byte is written: look until it has (a descriptor
+  // handed over wrongly stays).
+  std::string open = OpenDescriptors(pid);
+  for (int i = 0; i < 200 && open != "0 5 "; ++i) {
+    usleep(10'000);
+    open = OpenDescriptors(pid);
+  }
+  EXPECT_EQ(open, "0 5 ");
   close(leaked);
   hold.CloseWrite();
   EXPECT_TRUE(ReapProcess(pid, true, nullptr));

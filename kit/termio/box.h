@@ -14,6 +14,7 @@ struct BoxOptions {
   Color top_left_color = Color::kLightGray;
   Color bottom_right_color = Color::kLightGray;
 };
+
 /// A framed, cleared rectangle on both ends, with its top-left corner at
 /// (top, left) and an inside of height x width cells: the top and left edges
 /// in top_left_color, the right and bottom edges in bottom_right_color, on
