@@ -370,7 +370,7 @@ class Painter {
     }
     if (st.flags & kFlagRecessed) {
       // A black ring, then a sunken frame: shadow above and left, highlight
-      // below and right.
+      // below and right, its four corners in the corner colour.
       const Rect ring = Grow(outer, 1);
       img().FillRect({ring.x0, ring.y0, ring.x1, ring.y0}, 0);
       img().FillRect({ring.x0, ring.y1, ring.x1, ring.y1}, 0);
@@ -381,6 +381,9 @@ class Painter {
       img().FillRect({frame.x0, frame.y0, frame.x0, frame.y1}, st.shadow);
       img().FillRect({frame.x0 + 1, frame.y1, frame.x1, frame.y1}, st.highlight);
       img().FillRect({frame.x1, frame.y0 + 1, frame.x1, frame.y1}, st.highlight);
+      for (const int cx : {frame.x0, frame.x1}) {
+        for (const int cy : {frame.y0, frame.y1}) img().Plot(cx, cy, st.corner);
+      }
       outer = frame;
     }
     DrawLabel(face, outer, label, f[4]);
@@ -421,8 +424,8 @@ class Painter {
     const int64_t tw = static_cast<int64_t>(label.size()) * 8 * s, th = 8 * s;
     const int64_t w = face.x1 - face.x0 + 1, h = face.y1 - face.y0 + 1;
     // Centred with signed halves: a label wider than its face runs over both
-    // bevels alike.
-    int64_t x = face.x0 + (w - tw) / 2, y = face.y0 + (h - th) / 2;
+    // bevels alike. An odd row left over goes above, as the terminals put it.
+    int64_t x = face.x0 + (w - tw) / 2, y = face.y0 + (h - th + 1) / 2;
     switch (st.orientation) {
       case 0: y = outer.y0 - 2 - th; break;
       case 1: x = outer.x0 - 2 - tw; break;
