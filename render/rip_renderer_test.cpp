@@ -61,11 +61,12 @@ TEST(RipRenderer, ViewportClipsAndOffScreenCoordinatesAreHarmless) {
 }
 
 TEST(RipRenderer, CountsKindsItDoesNotDrawAndCommandsCutShort) {
-  const RenderResult r = RenderRip("!|C0A0A05|C0A0A05|1I0000icon|L0000|1U0A0A");
-  EXPECT_EQ(r.skipped.at("C"), 2);
-  EXPECT_EQ(r.skipped.at("1I"), 1);
-  EXPECT_EQ(r.skipped_count(), 3);
-  EXPECT_EQ(r.malformed, 2);
+  // A one-digit write mode is read as files give it, not as cut short.
+  const RenderResult r = RenderRip("!|k0A0A05|k0A0A05|1I0000icon|L0000|1U0A0A|C0A0A|W0|W1");
+  EXPECT_EQ(r.skipped.at("k"), 2);
+  EXPECT_EQ(r.not_drawn.at("1I"), 1);
+  EXPECT_EQ(r.skipped_count(), 2);
+  EXPECT_EQ(r.malformed, 3);
 }
 
 TEST(RipRenderer, ButtonTakesTheStyleSizeOrItsOwnCorners) {
