@@ -59,33 +59,29 @@ void Outline(Raster& image, int cx, int cy, int xr, int yr, int start, int end, 
   // Wholly outside the viewport: nothing to walk.
   if (cx + xr < v.x0 || cx - xr > v.x1 || cy + yr < v.y0 || cy - yr > v.y1) return;
   const bool whole = end - start >= 360;
-  auto plot = [&](int dx, int dy) {
-    if (!Visible(image, cx + dx, cy + dy)) return;
-    if (whole || InRange(AngleOf(dx, dy, xr, yr), start, end)) image.Plot(cx + dx, cy + dy, colour);
+  // Both ways across, so the steep and the flat parts both close up. Only
+  // the points in the viewport are kept, and each once, which keeps XOR
+  // drawing true.
+  std::vector<Point> all;
+  auto keep = [&](int dx, int dy) {
+    for (const Point& q : {Point{dx, dy}, Point{-dx, dy}, Point{dx, -dy}, Point{-dx, -dy}}) {
+      if (Visible(image, cx + q.x, cy + q.y)) all.push_back(q);
+    }
   };
-  // Both ways across, so the steep and the flat parts both close up; a pixel
-  // met twice is plotted once, which keeps XOR drawing true.
-  std::vector<Point> points;
   for (int dx = 0; dx <= xr; ++dx) {
     const int dy = HalfWidth(yr, xr, dx);
-    if (dy >= 0) points.push_back({dx, dy});
+    if (dy >= 0) keep(dx, dy);
   }
   for (int dy = 0; dy <= yr; ++dy) {
     const int dx = HalfWidth(xr, yr, dy);
-    if (dx >= 0) points.push_back({dx, dy});
-  }
-  std::vector<Point> all;
-  all.reserve(points.size() * 4);
-  for (const Point& p : points) {
-    all.push_back({p.x, p.y});
-    all.push_back({-p.x, p.y});
-    all.push_back({p.x, -p.y});
-    all.push_back({-p.x, -p.y});
+    if (dx >= 0) keep(dx, dy);
   }
   std::sort(all.begin(), all.end(), [](const Point& a, const Point& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   all.erase(std::unique(all.begin(), all.end(), [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
             all.end());
-  for (const Point& p : all) plot(p.x, p.y);
+  for (const Point& p : all) {
+    if (whole || InRange(AngleOf(p.x, p.y, xr, yr), start, end)) image.Plot(cx + p.x, cy + p.y, colour);
+  }
 }
 
 }  // namespace
@@ -172,6 +168,7 @@ void FloodFill(Raster& image, int x, int y, int border, const Fill& fill) {
     return !in[static_cast<size_t>(py) * kScreenWidth + px] && image.At(px, py) != (border & 15);
   };
   std::vector<Point> stack{{x, y}};
+  Rect box{x, y, x, y};
   while (!stack.empty()) {
     const Point p = stack.back();
     stack.pop_back();
@@ -180,6 +177,7 @@ void FloodFill(Raster& image, int x, int y, int border, const Fill& fill) {
     while (l > v.x0 && open(l - 1, p.y)) --l;
     while (r < v.x1 && open(r + 1, p.y)) ++r;
     for (int i = l; i <= r; ++i) in[static_cast<size_t>(p.y) * kScreenWidth + i] = 1;
+    box = {std::min(box.x0, l), std::min(box.y0, p.y), std::max(box.x1, r), std::max(box.y1, p.y)};
     for (const int ny : {p.y - 1, p.y + 1}) {
       if (ny < v.y0 || ny > v.y1) continue;
       // One seed for each run of open pixels next to the span.
@@ -193,8 +191,8 @@ void FloodFill(Raster& image, int x, int y, int border, const Fill& fill) {
   }
   const WriteMode mode = image.write_mode();
   image.set_write_mode(WriteMode::kCopy);
-  for (int py = v.y0; py <= v.y1; ++py) {
-    for (int px = v.x0; px <= v.x1; ++px) {
+  for (int py = box.y0; py <= box.y1; ++py) {
+    for (int px = box.x0; px <= box.x1; ++px) {
       if (in[static_cast<size_t>(py) * kScreenWidth + px]) image.Plot(px, py, PatternPixel(fill, px, py));
     }
   }
