@@ -46,10 +46,13 @@ const std::string kPens = "!|S01" + M(kFill) + "|c" + M(kInk);
 
 TEST(RipCommands, EachDrawingCommandSetsItsPixels) {
   const std::vector<Case> cases = {
+      // Circles, arcs and pie slices are round on EGA's tall pixels: a
+      // radius of 10 across is 8 upright.
       {"circle |C", kPens + "|C" + Ms({100, 100, 10}),
-       {{110, 100, kInk}, {90, 100, kInk}, {100, 90, kInk}, {100, 110, kInk}, {100, 100, 0}, {108, 108, 0}}},
+       {{110, 100, kInk}, {90, 100, kInk}, {100, 92, kInk}, {100, 108, kInk}, {100, 90, 0}, {100, 100, 0},
+        {108, 108, 0}}},
       {"arc |A, a quarter", kPens + "|A" + Ms({100, 100, 0, 90, 10}),
-       {{110, 100, kInk}, {100, 90, kInk}, {107, 93, kInk}, {90, 100, 0}, {100, 110, 0}}},
+       {{110, 100, kInk}, {100, 92, kInk}, {90, 100, 0}, {100, 108, 0}}},
       {"oval |O, whole", kPens + "|O" + Ms({100, 100, 0, 360, 20, 5}),
        {{120, 100, kInk}, {80, 100, kInk}, {100, 95, kInk}, {100, 105, kInk}, {100, 100, 0}}},
       {"oval arc |V, the upper half", kPens + "|V" + Ms({100, 100, 0, 180, 20, 5}),
@@ -58,7 +61,7 @@ TEST(RipCommands, EachDrawingCommandSetsItsPixels) {
        {{100, 100, kFill}, {100, 103, kFill}, {115, 101, kFill}, {120, 100, kInk}, {100, 95, kInk}, {125, 100, 0},
         {100, 107, 0}}},
       {"pie slice |I, a quarter", kPens + "|I" + Ms({100, 100, 0, 90, 10}),
-       {{104, 96, kFill}, {110, 100, kInk}, {100, 90, kInk}, {105, 100, kInk}, {100, 95, kInk}, {96, 104, 0},
+       {{104, 96, kFill}, {110, 100, kInk}, {100, 92, kInk}, {105, 100, kInk}, {100, 95, kInk}, {96, 104, 0},
         {96, 96, 0}}},
       {"oval pie slice |i", kPens + "|i" + Ms({100, 100, 0, 90, 20, 10}),
        {{108, 96, kFill}, {115, 100, kInk}, {100, 95, kInk}, {92, 104, 0}}},

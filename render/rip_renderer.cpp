@@ -246,11 +246,11 @@ class Painter {
         return true;
       case 'C':
         if (!Fields(args, {2, 2, 2}, three)) return false;
-        Arc(three[0], three[1], three[2], three[2], 0, 360);
+        Arc(three[0], three[1], three[2], Upright(three[2]), 0, 360);
         return true;
       case 'A':
         if (!Fields(args, {2, 2, 2, 2, 2}, five)) return false;
-        Arc(five[0], five[1], five[4], five[4], five[2], five[3]);
+        Arc(five[0], five[1], five[4], Upright(five[4]), five[2], five[3]);
         return true;
       case 'O':
       case 'V':
@@ -264,7 +264,7 @@ class Painter {
         return true;
       case 'I':
         if (!Fields(args, {2, 2, 2, 2, 2}, five)) return false;
-        Pie(five[0], five[1], five[4], five[4], five[2], five[3]);
+        Pie(five[0], five[1], five[4], Upright(five[4]), five[2], five[3]);
         return true;
       case 'i':
         if (!Fields(args, {2, 2, 2, 2, 2, 2}, six)) return false;
@@ -335,6 +335,11 @@ class Painter {
       default: ++result_.skipped[std::string("1") + letter]; return true;
     }
   }
+
+  // Circles, arcs and pie slices take the screen's aspect ratio, as the
+  // graphics library gives it for EGA's tall pixels (7750 : 10000), so they
+  // look round: their radius upright is that many pixels fewer.
+  static int Upright(int radius) { return static_cast<int>((static_cast<int64_t>(radius) * 7750 + 5000) / 10000); }
 
   // The drawing colour's outlines go in the write mode; fills always copy.
   template <typename F>

@@ -52,11 +52,11 @@ struct RenderResult {
 /// Draws a RIPscrip 1.54 stream as a terminal with an EGA screen does: the
 /// text window and plain text, colours and palette, write modes, line and
 /// fill styles and the user's pattern, pixels, lines, polylines, rectangles,
-/// bars, circles, ovals, arcs, pie slices, Bezier curves, polygons filled or
-/// not, flood fills, the clipboard's get and put, copied regions,
-/// viewports, text in the 8 x 8 bitmap font or (with a free stand-in) the
-/// stroked fonts, text blocks, button styles and buttons with their bevels,
-/// recessed frames and labels. Pure: no I/O.
+/// bars, circles (round on EGA's tall pixels), ovals, arcs, pie slices,
+/// Bezier curves, polygons filled or not, flood fills, the clipboard's get
+/// and put, copied regions, viewports, text in the 8 x 8 bitmap font or
+/// (with a free stand-in) the stroked fonts, text blocks, button styles and
+/// buttons with their bevels, recessed frames and labels. Pure: no I/O.
 RenderResult RenderRip(std::string_view stream);
 
 /// A command's name as a summary prints it: control bytes as "\xHH".
