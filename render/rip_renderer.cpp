@@ -314,10 +314,13 @@ class Painter {
         region_y_ = region_.y0;
         in_region_ = true;
         return true;
-      case 't':
-        if (!MegaNumber(args, 0, 1, five[0])) return false;
-        if (in_region_) RegionText(five[0] == 1, args.substr(1));
+      case 't': {
+        int justify = 0;
+        if (!MegaNumber(args, 0, 1, justify)) return false;
+        // Outside a text block there is nowhere to write it.
+        if (in_region_) RegionText(justify == 1, args.substr(1));
         return true;
+      }
       case 'E': in_region_ = false; return true;
       case 'C':
         if (!Fields(args, {2, 2, 2, 2}, four)) return false;
