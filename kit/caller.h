@@ -64,6 +64,8 @@ struct Caller {
   Said<std::string> bbs_name;
   Said<std::string> sysop_name;
   Said<CallerLine> line;
+  /// The BBS software as the file names it (DOOR32.SYS's line 4).
+  Said<std::string> software;
   BbsSoftware written_by = BbsSoftware::kUnknown;
 };
 

@@ -62,32 +62,16 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
 // Reads the drop file the record names; what it says of the line.
 DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const std::string& dir) {
   DoorState& s = ctx.s;
-  switch (DropReaderFor(s.DropFileName)) {
-    case DropReader::kDoor32:
-      return ReadDoor32(ctx, dir);
-    case DropReader::kDoorSys:
-      ReadDoorSys(ctx, dir);
-      break;
-    case DropReader::kDorinfo:
-      ReadDorinfo(ctx, dir);
-      break;
-    case DropReader::kTribbs:
-      ReadTribbs(ctx, dir);
-      break;
-    case DropReader::kNone: {
-      const std::string node = std::to_string(s.NodeNumber);
-      StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
-                     node_file + ": the drop-file name of node " + node +
-                         (ctx.call.drop_name.empty() ? " is blank"
-                                                     : ", \"" + ctx.call.drop_name +
-                                                           "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-                                                           "DORINFO*.DEF or TRIBBS.SYS)"));
-    }
+  const DropReader reader = DropReaderFor(s.DropFileName);
+  if (reader == DropReader::kNone) {
+    const std::string node = std::to_string(s.NodeNumber);
+    StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+                   node_file + ": the drop-file name of node " + node +
+                       (ctx.call.drop_name.empty() ? " is blank"
+                                                   : ", \"" + ctx.call.drop_name + "\", is not one the door reads (" +
+                                                         kDropFileNamesRead + ")"));
   }
-  DropFileLine line;
-  line.file = dir + "/" + ctx.call.drop_name;
-  line.com_port = s.ComPort;
-  return line;
+  return ReadDropFileWith(reader, ctx, dir);
 }
 
 void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {

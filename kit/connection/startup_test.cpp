@@ -168,13 +168,14 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
        nodes + ": no record for node 1 (the file holds 0 whole records of 104 bytes)"},
       {"-3", Record(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1,
        "node -3 on the command line is not a valid node number"},
-      {"1", Record(kDir, "callinfo.bbs"), "Could not find your CALLINFO.BBS file.", 0,
-       nodes + ": the drop-file name of node 1, \"callinfo.bbs\", is not one the door reads (DOOR32.SYS, "
-               "DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)"},
+      {"1", Record(kDir, "userinfo.dat"), "Could not find your USERINFO.DAT file.", 0,
+       nodes + ": the drop-file name of node 1, \"userinfo.dat\", is not one the door reads (DOOR32.SYS, "
+               "DOOR.SYS, DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or "
+               "EXITINFO.BBS)"},
       {"1", Record(kDir, ""), "Could not find your  file.", 0, nodes + ": the drop-file name of node 1 is blank"},
       {"1", Record(kDir, "DOO"), "Could not find your DOO file.", 0,
        nodes + ": the drop-file name of node 1, \"DOO\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-               "DORINFO*.DEF or TRIBBS.SYS)"},
+               "DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or EXITINFO.BBS)"},
   };
   for (const Case& c : cases) {
     Node node(c.tail, 0);
