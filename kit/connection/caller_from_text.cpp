@@ -92,7 +92,8 @@ Caller CallerFromDorinfo(std::string_view bytes, const std::string& path) {
   if (in.Has(4)) c.line.Set(SerialOrLocal(PortNumber(in.Text(4)), in.Number(5)), path);
   SetJoined(c.name, in, 7, 8, path);
   SetText(c.location, in, 9, path);
-  if (in.Has(10)) SetEmulation(c, in.Number(10) == 1, path);
+  // 0 ASCII, 1 ANSI, 2 Avatar (whose terminals draw ANSI too).
+  if (in.Has(10)) SetEmulation(c, in.Number(10) == 1 || in.Number(10) == 2, path);
   SetNumber(c.security_level, in, 11, path);
   SetNumber(c.minutes_left, in, 12, path);
   return c;
