@@ -31,14 +31,17 @@ struct CallerLine {
 
 /// The source of an emulation the terminal itself answered.
 inline constexpr const char* kTerminalAnswer = "the caller's terminal";
+/// The source of the facts of local mode (node 0), which reads no drop file.
+inline constexpr const char* kLocalMode = "local mode";
 
 /// One fact of the caller and the file that said it.
 template <typename T>
 struct Said {
   T value{};
-  /// The path of the file that gave the value, or kTerminalAnswer for an
-  /// emulation the terminal answered; empty when nothing said it (the
-  /// value is then the type's default).
+  /// The path of the file that gave the value (the drop file; the door's
+  /// configuration file for a BBS or sysop name the drop file lacks),
+  /// kTerminalAnswer for an emulation the terminal answered, or kLocalMode;
+  /// empty when nothing said it (the value is then the type's default).
   std::string from;
 
   bool known() const { return !from.empty(); }

@@ -466,6 +466,27 @@ TEST(CallerRecordTest, CutBinaryFilesReadOnlyWhatTheyHold) {
   EXPECT_EQ(CallerFromExitinfo(long_name, "e", 0).name.value.size(), 35u);
 }
 
+// The door's configuration names the BBS and its sysop where the drop file
+// does not.
+TEST(CallerRecordTest, ConfigurationNamesStayWhereTheDropFileHasNone) {
+  const char kConfig[] = "/door/TAPDEK.CFG";
+  for (const char* file : {"synchronet/PCBOARD.SYS/002224-socket/PCBOARD.SYS", "wwiv/ALL/002101-none/chain.txt"}) {
+    SCOPED_TRACE(file);
+    Read read(BaseName(file), ReadReal(file));
+    read.door.ctx.caller.bbs_name.Set("Config BBS", kConfig);
+    read.door.ctx.caller.sysop_name.Set("Config Sysop", kConfig);
+    read.door.ctx.caller.alias.Set("stale", kConfig);
+    read.Run();
+    const Caller& c = read.door.ctx.caller;
+    const bool chain = BaseName(file) == "chain.txt";
+    EXPECT_EQ(c.bbs_name.value, chain ? "My WWIV BBS" : "Config BBS");
+    EXPECT_EQ(c.bbs_name.from, chain ? read.path() : kConfig);
+    EXPECT_EQ(c.sysop_name.value, chain ? "The New Sysop" : "Config Sysop");
+    // Nothing else of what was there before outlives the read.
+    EXPECT_EQ(c.alias.value, chain ? "RIP CALLER" : "");
+  }
+}
+
 TEST(CallerRecordTest, ReaderByName) {
   const std::pair<const char*, DropReader> cases[] = {
       {"DOOR32.SYS", DropReader::kDoor32},     {"DOOR.SYS", DropReader::kDoorSys},

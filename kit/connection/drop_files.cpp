@@ -226,7 +226,9 @@ const char* DropReaderName(DropReader reader) {
   return "";
 }
 
-DropFileLine ReadDropFileWith(DropReader reader, DoorContext& ctx, const std::string& dir) {
+namespace {
+
+DropFileLine ReadWith(DropReader reader, DoorContext& ctx, const std::string& dir) {
   switch (reader) {
     case DropReader::kDoor32: return ReadDoor32(ctx, dir);
     case DropReader::kDoorSys: ReadDoorSys(ctx, dir); break;
@@ -242,6 +244,17 @@ DropFileLine ReadDropFileWith(DropReader reader, DoorContext& ctx, const std::st
   DropFileLine line;
   line.file = dir + "/" + ctx.call.drop_name;
   line.com_port = ctx.s.ComPort;
+  return line;
+}
+
+}  // namespace
+
+DropFileLine ReadDropFileWith(DropReader reader, DoorContext& ctx, const std::string& dir) {
+  // What the door's configuration said, for the names the drop file lacks.
+  const Caller configured = ctx.caller;
+  DropFileLine line = ReadWith(reader, ctx, dir);
+  if (!ctx.caller.bbs_name.known()) ctx.caller.bbs_name = configured.bbs_name;
+  if (!ctx.caller.sysop_name.known()) ctx.caller.sysop_name = configured.sysop_name;
   return line;
 }
 

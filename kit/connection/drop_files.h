@@ -37,7 +37,8 @@ inline constexpr const char* kDropFileNamesRead =
     "or EXITINFO.BBS";
 
 /// Reads the drop file with `reader` (not kNone) as the readers below do;
-/// what it says of the line. Every reader also fills ctx.caller.
+/// what it says of the line. The caller's record is the drop file's, with
+/// the BBS and sysop names ReadDoorConfig put there where the file has none.
 DropFileLine ReadDropFileWith(DropReader reader, DoorContext& ctx, const std::string& dir);
 
 /// Drop-file readers, DoorInit's steps (doors do not call them): each reads

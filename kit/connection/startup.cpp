@@ -16,6 +16,7 @@
 #include "kit/door_end.h"
 #include "kit/supervision/status_line.h"
 #include "kit/termio/output.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -95,7 +96,8 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   ctx.call.line = std::move(choice);
 }
 
-void SetLocalMode(DoorState& s) {
+void SetLocalMode(DoorContext& ctx) {
+  DoorState& s = ctx.s;
   s.ComPort = 0;
   s.DataBits = 8;
   s.Parity = 0;
@@ -104,6 +106,13 @@ void SetLocalMode(DoorState& s) {
   s.AnsiOn = 1;
   s.SecurityLevel = 1000;
   s.TimeAllowed = 90;
+  Caller& c = ctx.caller;
+  if (const std::string sysop = TrimBlanks(s.SysopName); !sysop.empty()) c.name.Set(sysop, kLocalMode);
+  c.security_level.Set(s.SecurityLevel, kLocalMode);
+  c.minutes_left.Set(s.TimeAllowed, kLocalMode);
+  c.emulation.Set(Emulation::kAnsi, kLocalMode);
+  c.node.Set(0, kLocalMode);
+  c.line.Set(CallerLine{}, kLocalMode);
 }
 
 }  // namespace
@@ -123,7 +132,7 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
   if (s.NodeNumber != 0) {
     ReadCallerOnNode(ctx, node_file);
   } else {
-    SetLocalMode(s);
+    SetLocalMode(ctx);
   }
   DoorOpenPort(ctx);
   if (ctx.call.log != nullptr && ctx.call.failure.empty()) ctx.call.log->Started(s, ctx.call);

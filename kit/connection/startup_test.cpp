@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,13 @@ const std::string kDorinfo = samples::SampleDorinfo("COM1");
 const std::string kDoor32 = samples::SampleDoor32();
 
 using samples::Record;
+
+std::string RealFile(const std::string& relative) {
+  std::ifstream in(std::string(TAPDEK_KIT_TESTDATA) + "/real/" + relative, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 // A door on the given command tail whose node file holds `records` records
 // for DOOR.SYS in kDir (no node file for 0), and a caller's line on COM1.
@@ -67,6 +76,13 @@ TEST(StartupTest, LocalModeSetsTheFixedValuesAndReadsNoFile) {
     EXPECT_EQ(s.CrLf, "\r\n");
     EXPECT_EQ(node.door.files.reads, 0);
     EXPECT_TRUE(node.door.lines.opened.empty());
+    const Caller& c = node.door.ctx.caller;
+    EXPECT_EQ(c.name.value, "Sam Sysop");
+    EXPECT_EQ(c.name.from, kLocalMode);
+    EXPECT_EQ(c.emulation.value, Emulation::kAnsi);
+    EXPECT_EQ(c.minutes_left.value, 90);
+    EXPECT_EQ(c.line.value.kind, LineKind::kLocal);
+    EXPECT_EQ(c.line.from, kLocalMode);
   }
 }
 
@@ -136,6 +152,8 @@ TEST(StartupTest, DropFileNameChoosesTheReader) {
       {"DOORX", kDoorSys, "JOE USER"},
       {"dorinfo1.def", kDorinfo, "JOE USER"},
       {"DOOR32.SYS", kDoor32, "Joe User"},  // not read as DOOR.SYS
+      {"chain.txt", RealFile("wwiv/ALL/002101-none/chain.txt"), "Rip Caller"},
+      {"PCBOARD.SYS", RealFile("synchronet/PCBOARD.SYS/002224-socket/PCBOARD.SYS"), "Caller2"},
   };
   for (const Case& c : cases) {
     Node node("1", 0);
@@ -145,6 +163,8 @@ TEST(StartupTest, DropFileNameChoosesTheReader) {
     EXPECT_EQ(node.Init(), -1) << c.name;
     EXPECT_EQ(node.s().DropFileName, TrimUpper(c.name));
     EXPECT_EQ(node.s().UserName, c.user) << c.name;
+    EXPECT_EQ(node.door.ctx.caller.name.value, c.user) << c.name;
+    EXPECT_EQ(node.door.ctx.caller.name.from, std::string("/bbs/node/") + c.name);
   }
 }
 
