@@ -63,5 +63,31 @@ inline bool ReadDropFile(FakeDoor& door, const uint8_t* data, size_t size, const
   return true;
 }
 
+// The record's texts from a text drop file: each one line of it, without
+// the blanks at its ends.
+inline void CheckTextCaller(const Caller& c) {
+  for (const std::string* text :
+       {&c.name.value, &c.alias.value, &c.location.value, &c.bbs_name.value, &c.sysop_name.value}) {
+    FUZZ_CHECK(text->find_first_of("\r\n") == std::string::npos, *text);
+    FUZZ_CHECK(text->empty() || (text->front() != ' ' && text->back() != ' '), *text);
+  }
+}
+
+// Reads a text drop file of a format read through the record.
+inline void ReadTextDropFile(const uint8_t* data, size_t size, const char* name, const DropFileReader& reader) {
+  FakeDoor door("1");
+  if (ReadDropFile(door, data, size, name, reader, 32767)) CheckTextCaller(door.ctx.caller);
+}
+
+// Reads a binary drop file: its texts never exceed their fields.
+inline void ReadBinaryDropFile(const uint8_t* data, size_t size, const char* name, const DropFileReader& reader,
+                               size_t name_width) {
+  FakeDoor door("1");
+  if (!ReadDropFile(door, data, size, name, reader, 32767)) return;
+  const Caller& c = door.ctx.caller;
+  FUZZ_CHECK(c.name.value.size() <= name_width, c.name.value);
+  FUZZ_CHECK(c.location.value.size() <= 25, c.location.value);
+}
+
 }  // namespace fuzz
 }  // namespace tapdek

@@ -2,15 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "fuzz/drop_file_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tapdek::FakeDoor door("1");
-  if (!tapdek::fuzz::ReadDropFile(door, data, size, "PCBOARD.SYS", tapdek::ReadPcboard, 32767)) return 0;
-  const tapdek::Caller& c = door.ctx.caller;
-  FUZZ_CHECK(c.name.value.size() <= 35, c.name.value);
-  FUZZ_CHECK(c.location.value.size() <= 25, c.location.value);
+  tapdek::fuzz::ReadBinaryDropFile(data, size, "PCBOARD.SYS", tapdek::ReadPcboard, 25);
   return 0;
 }

@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "kit/connection/drop_files.h"
 #include "kit/door_end.h"
 #include "kit/testing/fake_door.h"
+#include "kit/testing/real_drop_files.h"
 
 namespace tapdek {
 namespace {
@@ -29,11 +29,9 @@ constexpr int kUnsaid = INT_MIN;
 constexpr char kDir[] = "/bbs/node1";
 
 std::string ReadReal(const std::string& relative) {
-  std::ifstream in(std::string(TAPDEK_KIT_TESTDATA) + "/real/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << relative;
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  const std::string bytes = samples::RealDropFile(relative);
+  EXPECT_FALSE(bytes.empty()) << relative;
+  return bytes;
 }
 
 std::string Folder(const std::string& path) { return path.substr(0, path.rfind('/')); }

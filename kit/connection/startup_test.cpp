@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "kit/door_end.h"
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
+#include "kit/testing/real_drop_files.h"
 #include "kit/testing/sample_drop_files.h"
 
 namespace tapdek {
@@ -27,13 +26,7 @@ const std::string kDorinfo = samples::SampleDorinfo("COM1");
 const std::string kDoor32 = samples::SampleDoor32();
 
 using samples::Record;
-
-std::string RealFile(const std::string& relative) {
-  std::ifstream in(std::string(TAPDEK_KIT_TESTDATA) + "/real/" + relative, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using samples::RealDropFile;
 
 // A door on the given command tail whose node file holds `records` records
 // for DOOR.SYS in kDir (no node file for 0), and a caller's line on COM1.
@@ -152,8 +145,8 @@ TEST(StartupTest, DropFileNameChoosesTheReader) {
       {"DOORX", kDoorSys, "JOE USER"},
       {"dorinfo1.def", kDorinfo, "JOE USER"},
       {"DOOR32.SYS", kDoor32, "Joe User"},  // not read as DOOR.SYS
-      {"chain.txt", RealFile("wwiv/ALL/002101-none/chain.txt"), "Rip Caller"},
-      {"PCBOARD.SYS", RealFile("synchronet/PCBOARD.SYS/002224-socket/PCBOARD.SYS"), "Caller2"},
+      {"chain.txt", RealDropFile("wwiv/ALL/002101-none/chain.txt"), "Rip Caller"},
+      {"PCBOARD.SYS", RealDropFile("synchronet/PCBOARD.SYS/002224-socket/PCBOARD.SYS"), "Caller2"},
   };
   for (const Case& c : cases) {
     Node node("1", 0);
