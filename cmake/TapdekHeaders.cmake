@@ -8,6 +8,7 @@ set(TAPDEK_KIT_PUBLIC_HEADERS
   comm/comm.h
   comm/fossil_driver.h
   kit/call_facts.h
+  kit/caller.h
   kit/chat/chat.h
   kit/connection/door_config.h
   kit/connection/graphics_detect.h

@@ -13,6 +13,7 @@
 // kMasked, kAutoEnd, kBlink, StatusView), and the long lists are structs
 // (PromptOptions, InputOptions, BoxOptions).
 
+#include "kit/caller.h"
 #include "kit/chat/chat.h"
 #include "kit/connection/door_config.h"
 #include "kit/connection/graphics_detect.h"
