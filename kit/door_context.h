@@ -5,6 +5,7 @@
 #include "comm/comm.h"
 #include "kit/call_facts.h"
 #include "kit/door_state.h"
+#include "kit/termio/caller_keys.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
@@ -49,6 +50,8 @@ struct DoorContext {
   Shell& shell;
   FileSystem& files;
   LineOpener& lines;
+  /// What the caller typed, decoded as the kit's key routines read it.
+  CallerKeys caller_keys;
 
   /// The program's arguments joined by single blanks.
   std::string command_tail;
