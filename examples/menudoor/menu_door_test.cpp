@@ -32,9 +32,12 @@ class MenuDoorTest : public ::testing::Test {
     s.TimeAllowed = 60;
     s.TimeLeft = s.TimeLeftAtKey = s.LastTimeLeft = 60;
     s.StartSeconds = static_cast<int32_t>(door_.clock.SecondsSinceMidnight());
-    for (const char* name : {"BULLETIN.TXT", "MENU.ANS", "MENU.ASC", "MENU.RIP", "NEWS.ANS", "NEWS.ASC"}) {
+    for (const char* name : {"MENU.ANS", "MENU.ASC", "MENU.RIP", "NEWS.ANS", "NEWS.ASC"}) {
       door_.files.Put(std::string("S/") + name, Shipped(name));
     }
+    // Shipped in lower case: the real file system finds it without regard to
+    // case, the fake by its exact name.
+    door_.files.Put("S/BULLETIN.TXT", Shipped("bulletin.txt"));
   }
   // The caller's keys, each 200 ms after the one before.
   void Type(std::initializer_list<std::string> keys) {

@@ -4,8 +4,8 @@
 // bar through the menu with the arrow keys and Enter; any caller may press a
 // choice's key.
 //
-// Its screens (MENU, NEWS, BULLETIN as .RIP, .ANS, .ASC or .TXT) are in
-// menudoor-screens/ beside the program. Start it as a BBS would, in a folder
+// Its screens (MENU, NEWS, BULLETIN as .RIP, .ANS, .ASC or .TXT, in any
+// case) are in menudoor-screens/ beside the program. Start it as a BBS would, in a folder
 // holding MENUDOOR.CFG (three lines: BBS name, sysop name, path of the node
 // configuration file) or, when there is none, TAPDEK.CFG:  menudoor N
 
