@@ -37,7 +37,9 @@ void MenuDoor(DoorContext& ctx, const std::string& screens) {
   if (DetectGraphics(ctx)) {
     s.AnsiOn = 1;
   } else {
-    s.AnsiOn = DetectAnsi(ctx) ? 1 : 0;
+    const bool ansi = DetectAnsi(ctx);
+    s.AnsiOn = ansi ? 1 : 0;
+    ctx.caller.emulation.Set(ansi ? Emulation::kAnsi : Emulation::kAscii, kTerminalAnswer);
   }
   RunMenu(ctx, screens);
 }

@@ -66,14 +66,15 @@ void ShowPaged(DoorContext& ctx, std::string_view text, Paging paging) {
 }  // namespace
 
 Emulation CallerEmulation(const DoorContext& ctx) {
-  if (ctx.s.RipCapable != 0) return Emulation::kRip;
+  if (ctx.s.RipCapable != 0) return Emulation::kRipscrip;
+  if (ctx.caller.emulation.known()) return ctx.caller.emulation.value;
   if (ctx.s.AnsiOn != 0) return Emulation::kAnsi;
   return Emulation::kAscii;
 }
 
 std::vector<std::string> DisplayFileNames(const std::string& name, Emulation emulation) {
   std::vector<std::string> names;
-  if (emulation == Emulation::kRip) names.push_back(name + ".RIP");
+  if (emulation == Emulation::kRipscrip) names.push_back(name + ".RIP");
   if (emulation != Emulation::kAscii) names.push_back(name + ".ANS");
   names.push_back(name + ".ASC");
   names.push_back(name + ".TXT");

@@ -4,17 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/caller.h"
 #include "kit/door_context.h"
 #include "platform/error.h"
 
 namespace tapdek {
 
-/// What the caller's terminal shows.
-enum class Emulation { kAscii, kAnsi, kRip };
-
 /// The caller's emulation as the call knows it: RIPscrip when the terminal
-/// answered the RIPscrip query (RipCapable), ANSI when the drop file (or the
-/// door, AnsiOn) says so, else plain text.
+/// answered the RIPscrip query (RipCapable); else the caller record's
+/// (the drop file's word, or what the door set from the terminal's answer,
+/// DetectAnsi); else ANSI when AnsiOn is set, plain text when not.
 Emulation CallerEmulation(const DoorContext& ctx);
 
 /// The files DoorShowFile looks for, in order: NAME.RIP (RIPscrip only),

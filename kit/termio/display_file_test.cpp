@@ -24,7 +24,7 @@ std::string Sauce(int comments) {
 
 TEST(DisplayFileTest, NamesTriedByEmulation) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(DisplayFileNames("s/MENU", Emulation::kRip), (V{"s/MENU.RIP", "s/MENU.ANS", "s/MENU.ASC", "s/MENU.TXT"}));
+  EXPECT_EQ(DisplayFileNames("s/MENU", Emulation::kRipscrip), (V{"s/MENU.RIP", "s/MENU.ANS", "s/MENU.ASC", "s/MENU.TXT"}));
   EXPECT_EQ(DisplayFileNames("MENU", Emulation::kAnsi), (V{"MENU.ANS", "MENU.ASC", "MENU.TXT"}));
   EXPECT_EQ(DisplayFileNames("MENU", Emulation::kAscii), (V{"MENU.ASC", "MENU.TXT"}));
 }
@@ -74,6 +74,15 @@ TEST_F(ShowFileTest, EachCallerGetsTheFileForItsTerminalOrTheNextInLine) {
   EXPECT_THAT(screen_.output(), HasSubstr("ANSI menu"));
   EXPECT_THAT(screen_.output(), HasSubstr("RIP text"));
   EXPECT_THAT(screen_.output(), Not(HasSubstr("|c0F")));
+}
+
+TEST_F(ShowFileTest, EmulationFromTheRipAnswerThenTheCallerRecordThenAnsiOn) {
+  ctx_.s.AnsiOn = 1;
+  EXPECT_EQ(CallerEmulation(ctx_), Emulation::kAnsi);
+  ctx_.caller.emulation.Set(Emulation::kAscii, "DOOR.SYS");
+  EXPECT_EQ(CallerEmulation(ctx_), Emulation::kAscii);
+  ctx_.s.RipCapable = 1;
+  EXPECT_EQ(CallerEmulation(ctx_), Emulation::kRipscrip);
 }
 
 TEST_F(ShowFileTest, AMissingFileNamesEveryNameTried) {
