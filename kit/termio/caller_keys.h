@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@ class CallerKeys {
   std::string TakeKey() {
     if (ready_.empty()) return {};
     std::string key = std::move(ready_.front());
-    ready_.pop_front();
+    ready_.erase(ready_.begin());
     return key;
   }
   /// Forgets keys and a part sequence, as the line's input is discarded.
@@ -47,7 +46,9 @@ class CallerKeys {
   }
 
   KeyDecoder decoder_ = KeyDecoder::ForCaller();
-  std::deque<std::string> ready_;
+  // At most the two keys one byte can end (Alt: ESC and the key); a vector
+  // costs a call that never reads keys no allocation.
+  std::vector<std::string> ready_;
   bool after_cr_ = false;
 };
 
