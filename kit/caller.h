@@ -24,7 +24,7 @@ enum class LineKind {
 /// The caller's line as the drop file gives it.
 struct CallerLine {
   LineKind kind = LineKind::kLocal;
-  int32_t port = 0;     ///< the COM port number; 0 when none is named
+  int32_t port = 0;     ///< the COM port number; 0 when none is named (EXITINFO.BBS names none)
   int32_t handle = -1;  ///< the descriptor DOOR32.SYS names; -1 when none
   int32_t baud = 0;     ///< 0 when the file gives none
 };
@@ -62,6 +62,7 @@ struct Caller {
   Said<int32_t> minutes_left;
   /// The drop file's word first; a RIPscrip answer from the terminal then
   /// makes it kRipscrip (BBSes write ANSI for callers they know speak it).
+  /// Unsaid (kAscii) when neither told.
   Said<Emulation> emulation;
   Said<int32_t> node;
   Said<std::string> bbs_name;

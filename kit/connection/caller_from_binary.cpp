@@ -116,8 +116,9 @@ Caller CallerFromPcboard(std::string_view bytes, const std::string& path) {
     const int32_t left = Int16(bytes, pcb::kMinutesLeft);
     c.minutes_left.Set(wwiv ? left / 60 : left, path);
   }
-  // A blank is a board without nodes.
-  if (Holds(bytes, pcb::kNode, 1) && bytes[pcb::kNode] != ' ') c.node.Set(Byte(bytes, pcb::kNode), path);
+  // A blank (or NUL) is a board without nodes.
+  if (Holds(bytes, pcb::kNode, 1) && bytes[pcb::kNode] != ' ' && bytes[pcb::kNode] != '\0')
+    c.node.Set(Byte(bytes, pcb::kNode), path);
   if (Holds(bytes, pcb::kComPort, 1)) {
     const std::string connect = Padded(bytes, pcb::kConnectSpeed, pcb::kSpeedWidth);
     const char port = bytes[pcb::kComPort];

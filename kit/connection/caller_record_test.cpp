@@ -423,7 +423,7 @@ TEST(CallerRecordTest, ShortFilesOfTheNewFormatsNameWhatIsMissing) {
   };
   const Case cases[] = {
       {"CHAIN.TXT", std::string(20, '\n'), "has 20 lines; line 21 (the COM port) is missing"},
-      {"CALLINFO.BBS", "Caller\r\n", "has 1 lines; line 29 (the COM port) is missing"},
+      {"CALLINFO.BBS", "Caller\r\n", "has 1 line; line 29 (the COM port) is missing"},
       {"SFDOORS.DAT", "", "has 0 lines; line 11 (the security level) is missing"},
       {"PCBOARD.SYS", std::string(127, ' '), "has 127 bytes; a PCBOARD.SYS record needs 128"},
       {"EXITINFO.BBS", std::string(646, '\0'),

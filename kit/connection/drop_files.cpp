@@ -98,14 +98,15 @@ void StateFromCaller(DoorState& s, const Caller& c, bool remote_without_port) {
   s.StopBits = 1;
 }
 
+std::string Count(size_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); }
+
 // A text file needs `lines` lines for the facts DoorState takes; `what` is
 // the last of them.
 void NeedLines(const std::string& bytes, const std::string& path, size_t lines, const char* what) {
   const size_t has = DropLines(bytes).count();
   if (has < lines) {
     throw FatalError(ErrorKind::kTooShort, path,
-                     "has " + std::to_string(has) + " lines; line " + std::to_string(lines) + " (" + what +
-                         ") is missing");
+                     "has " + Count(has, "line") + "; line " + std::to_string(lines) + " (" + what + ") is missing");
   }
 }
 
@@ -113,8 +114,7 @@ void NeedLines(const std::string& bytes, const std::string& path, size_t lines, 
 void NeedBytes(const std::string& bytes, const std::string& path, size_t size, const char* what) {
   if (bytes.size() < size) {
     throw FatalError(ErrorKind::kTooShort, path,
-                     "has " + std::to_string(bytes.size()) + " bytes; " + what + " needs " +
-                         std::to_string(size));
+                     "has " + Count(bytes.size(), "byte") + "; " + what + " needs " + std::to_string(size));
   }
 }
 
