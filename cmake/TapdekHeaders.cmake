@@ -1,5 +1,6 @@
 # The kit's public headers: what a door calls and what those headers need,
-# by their project-rooted names. Only these are installed (under
+# by their project-rooted names (the call's context holds the caller's key
+# decoder, so its header is among them). Only these are installed (under
 # include/tapdek/, beside tapdek_kit.h and version.h); the rest of the kit
 # (its *_internal.h steps, the readers, the platform's implementations) is
 # the kit's own. A header added here must include only listed headers: the
@@ -10,6 +11,7 @@ set(TAPDEK_KIT_PUBLIC_HEADERS
   kit/call_facts.h
   kit/caller.h
   kit/chat/chat.h
+  kit/connection/ansi_detect.h
   kit/connection/door_config.h
   kit/connection/graphics_detect.h
   kit/connection/line_choice.h
@@ -23,13 +25,18 @@ set(TAPDEK_KIT_PUBLIC_HEADERS
   kit/supervision/sysop_keys.h
   kit/supervision/time_watch.h
   kit/termio/box.h
+  kit/termio/caller_keys.h
   kit/termio/colors.h
+  kit/termio/display_file.h
   kit/termio/input.h
+  kit/termio/keys.h
+  kit/termio/menu.h
   kit/termio/output.h
   kit/termio/prompts.h
   platform/clock.h
   platform/error.h
   platform/file_system.h
+  platform/key_decoder.h
   platform/keyboard.h
   platform/line.h
   platform/line_opener.h

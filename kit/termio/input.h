@@ -28,8 +28,11 @@ struct InputOptions {
 
 /// The line editor: waits for a line from either keyboard, ended by Enter
 /// (or when full, with kAutoEnd), echoing to both ends (with kMasked, a mask
-/// byte) and handling backspace. Runs the time watch and the sysop keys on
-/// each pass, so it ends the call through DoorExit on a lost carrier, an idle
+/// byte) and handling Backspace, and Left, Right, Home, End and Del to move
+/// and delete in the line; other keys (read by name, see DoorReadKey) and
+/// controls are ignored. The byte 127 is an ordinary character, as is every
+/// caller's byte 32 to 254. Runs the time watch and the sysop keys on each
+/// pass, so it ends the call through DoorExit on a lost carrier, an idle
 /// caller, no time left or the sysop's F8. The line is left in InputText
 /// (InputUpper upper-cased) and returned.
 std::string DoorInputLine(DoorContext& ctx, const InputOptions& options);
