@@ -17,12 +17,23 @@ std::string ReadDoorConfig(DoorContext& ctx, const std::vector<std::string>& nam
     }
     shown = file;
   }
+  const bool drop_named = !ctx.call.drop_file_named.empty();
+  // A BBS that names the drop file may run the door with no file of its
+  // own: the drop file then gives the names. A file the sysop named must
+  // be there all the same.
+  if (drop_named && ctx.call.config_named.empty() && !ctx.files.FileExists(file)) {
+    ctx.call.names_from_drop = file;
+    return {};
+  }
   std::string bytes;
   Error error;
   if (!ctx.files.ReadFile(file, bytes, error)) throw FatalError(shown, error);
   TextReader reader(std::move(bytes), shown);
   ctx.s.BbsName = reader.WholeLine();
   ctx.s.SysopName = reader.WholeLine();
+  // With the drop file named the node file is not read, and its line may
+  // be left out.
+  if (drop_named && reader.AtEnd()) return {};
   return reader.WholeLine();
 }
 

@@ -54,6 +54,13 @@ void SkipFields(DoorState& s, TextReader& in, int count) {
   for (int i = 0; i < count; ++i) s.InputUpper = in.Field();
 }
 
+// Line `skip` + 1 from here, whole and trimmed; empty when the file ends
+// first (the shorter forms of a format leave these lines out).
+std::string LaterLine(TextReader& in, int skip) {
+  for (int i = 0; i < skip && !in.AtEnd(); ++i) in.WholeLine();
+  return in.AtEnd() ? std::string() : TrimBlanks(in.WholeLine());
+}
+
 }  // namespace
 
 void ReadDoorSys(DoorContext& ctx, const std::string& dir) {
@@ -71,13 +78,18 @@ void ReadDoorSys(DoorContext& ctx, const std::string& dir) {
   SkipFields(s, in, 3);
   s.TimeAllowed = in.Number16();
   s.AnsiOn = in.Field() == "GR" ? 1 : 0;
+  // The 52-line form names the sysop on line 35; no form names the BBS.
+  ctx.call.drop_sysop_name = LaterLine(in, 14);
 }
 
 void ReadDorinfo(DoorContext& ctx, const std::string& dir) {
   std::string path;
   TextReader in = OpenDropFile(ctx, dir, path);
   DoorState& s = ctx.s;
-  SkipFields(s, in, 3);
+  ctx.call.drop_bbs_name = in.Field();
+  const std::string sysop_first = in.Field();
+  s.InputUpper = in.Field();
+  ctx.call.drop_sysop_name = TrimBlanks(sysop_first + " " + s.InputUpper);
   s.ComPort = ToInt16(TextValue(CharAt(in.Field(), 3)));
   // "2400 BAUD,N,8,1": the speed is all but the last 11 characters and the
   // data bits the first of the last three. A shorter line has no speed, and
@@ -117,6 +129,8 @@ void ReadTribbs(DoorContext& ctx, const std::string& dir) {
   s.DataBits = 8;
   s.Parity = 0;
   s.StopBits = 1;
+  ctx.call.drop_bbs_name = LaterLine(in, 1);
+  ctx.call.drop_sysop_name = LaterLine(in, 0);
 }
 
 DropReader DropReaderFor(std::string_view name) {
@@ -136,6 +150,7 @@ DropFileLine ReadDoor32(DoorContext& ctx, const std::string& dir) {
   const int32_t handle = TextValue(in.WholeLine());
   const int32_t baud = TextValue(in.WholeLine());
   s.InputUpper = in.WholeLine();  // BBS name and version
+  ctx.call.drop_bbs_name = TrimBlanks(s.InputUpper);
   s.InputUpper = in.WholeLine();  // user record number
   const std::string real_name = TrimBlanks(in.WholeLine());
   s.InputUpper = in.WholeLine();  // alias

@@ -76,12 +76,14 @@ DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const 
       break;
     case DropReader::kNone: {
       const std::string node = std::to_string(s.NodeNumber);
+      const std::string readable = "is not one the door reads (DOOR32.SYS, DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)";
+      if (!ctx.call.drop_file_named.empty()) {
+        StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+                       ctx.call.drop_file_setting + "=" + ctx.call.drop_file_named + ": the file's name " + readable);
+      }
       StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
                      node_file + ": the drop-file name of node " + node +
-                         (ctx.call.drop_name.empty() ? " is blank"
-                                                     : ", \"" + ctx.call.drop_name +
-                                                           "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-                                                           "DORINFO*.DEF or TRIBBS.SYS)"));
+                         (ctx.call.drop_name.empty() ? " is blank" : ", \"" + ctx.call.drop_name + "\", " + readable));
     }
   }
   DropFileLine line;
@@ -90,9 +92,28 @@ DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const 
   return line;
 }
 
+// Without a configuration file the drop file's own names are the call's;
+// a format that does not carry both needs the file.
+void TakeNamesFromDropFile(DoorContext& ctx) {
+  if (ctx.call.names_from_drop.empty()) return;
+  CallFacts& call = ctx.call;
+  if (call.drop_bbs_name.empty() || call.drop_sysop_name.empty()) {
+    const std::string missing = call.drop_bbs_name.empty() && call.drop_sysop_name.empty() ? "the BBS's and the sysop's names"
+                                : call.drop_bbs_name.empty()                                 ? "the BBS's name"
+                                                                                             : "the sysop's name";
+    throw FatalError(ErrorKind::kNotFound, call.names_from_drop,
+                     "File not found, and " + call.drop_dir + "/" + call.drop_name + " does not carry " + missing +
+                         "; write it with the BBS's name on line 1 and the sysop's on line 2");
+  }
+  ctx.s.BbsName = call.drop_bbs_name;
+  ctx.s.SysopName = call.drop_sysop_name;
+}
+
 void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   DoorState& s = ctx.s;
-  const NodeConfig record = ReadNodeRecord(ctx, node_file);
+  const bool named = !ctx.call.drop_file_named.empty();
+  const NodeConfig record =
+      named ? RecordForDropFile(ctx.call.drop_file_named) : ReadNodeRecord(ctx, node_file);
   s.DropFileName = record.DropFileName;
   s.ComIrq = record.ComIrq;
   s.UseFossil = record.UseFossil;
@@ -104,6 +125,7 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   ctx.call.drop_name = record.name_as_written;
 
   const DropFileLine drop = ReadDropFile(ctx, node_file, record.dir_as_written);
+  TakeNamesFromDropFile(ctx);
   LineChoice choice = ChooseLine(ctx.call.named_line, drop, ctx.lines);
   if (!choice.error.empty()) throw FatalError(ErrorKind::kBadValue, drop.file, choice.error);
   s.ComPort = static_cast<int16_t>(choice.com_port);

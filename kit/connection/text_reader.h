@@ -24,6 +24,8 @@ class TextReader {
   int16_t Number16();
   int32_t Number32();
   std::string WholeLine();
+  /// True once every byte has been read: a further read would throw.
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
 
  private:
   std::string bytes_;
