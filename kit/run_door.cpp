@@ -198,7 +198,8 @@ void ShowOnLine(const std::string& line_name, const std::string& text, LineOpene
   std::string error;
   std::unique_ptr<Line> line = lines.Open(line_name, error);
   if (!line) {
-    std::printf("The report could not be shown on the line: %s\n", error.c_str());
+    // From a shell the BBS's end is not there; run as a door it is.
+    std::printf("Not shown on the line: %s (run by the BBS as a door, the check shows it there).\n", error.c_str());
     return;
   }
   std::string crlf;

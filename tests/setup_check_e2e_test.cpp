@@ -4,6 +4,7 @@
 // line is there (the check run by the BBS as a door).
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fakes/loopback.h"
 #include "testing/harness.h"
 
 namespace tapdek {
@@ -309,6 +311,32 @@ TEST_F(SetupCheckE2eTest, UnwritableLogFolderIsNamed) {
             std::string::npos)
       << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir.Path("logs/TAPDEK.LOG")));
+}
+
+// Run by ENiGMA as a socket door, the check connects to the port ENiGMA
+// listens on and shows the caller its report there.
+TEST_F(SetupCheckE2eTest, RunAsASocketDoorShowsTheReportOnTheConnection) {
+  SetupDir dir;
+  dir.Write("TAPDEK.CFG", "Test BBS\r\nSam Sysop\r\n");
+  dir.Write("drop/node1/door32.sys", e2e::ReadFileBytes(e2e::SourceDir() + "/tests/fixtures/real/enigma-socket-door32.sys"));
+  int port = 0;
+  const int listener = ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  const CheckRun run = Run({"--check", "1", "--dropfile=" + dir.Path("drop/node1/door32.sys"),
+                            "--line=tcp:127.0.0.1:" + std::to_string(port)},
+                           dir.path(), {{"TAPDEK_LOG", "none"}});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nReady: a call on node 1 would start.\n"), std::string::npos) << run.out;
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  const int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(caller, 0);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(caller, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(shown, CrLf(run.out));
+  close(caller);
+  close(listener);
 }
 
 }  // namespace
