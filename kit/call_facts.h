@@ -26,13 +26,9 @@ struct CallFacts {
   /// wrote them (trimmed).
   std::string drop_dir;
   std::string drop_name;
-  /// The BBS's and the sysop's names as the drop file carries them (empty
-  /// where its format has none).
-  std::string drop_bbs_name;
-  std::string drop_sysop_name;
   /// Set by ReadDoorConfig to the configuration file's name when a named
   /// drop file stands in for it, missing: the names then come from the drop
-  /// file.
+  /// file (the caller's record).
   std::string names_from_drop;
   /// The line ChooseLine picked.
   LineChoice line;

@@ -67,7 +67,8 @@ TEST(DropFileNamedTest, RealDropFilesMakeACallWithoutANodeFile) {
                         Way{"wwiv-door.sys", "door.sys", true, "Rip Caller"},
                         Way{"synchronet-DORINFO1.DEF", "DORINFO1.DEF", false, "CALLER"},
                         Way{"wwiv-dorinfo1.def", "dorinfo1.def", false, "RIP CALLER"},
-                        Way{"synchronet-TRIBBS.SYS", "TRIBBS.SYS", false, "Caller"}}) {
+                        Way{"synchronet-TRIBBS.SYS", "TRIBBS.SYS", false, "Caller"},
+                        Way{"synchronet-CHAIN.TXT", "CHAIN.TXT", false, "TEST CALLER"}}) {
     SCOPED_TRACE(way.fixture);
     SetupDir dir;
     dir.MakeDir("door");
@@ -110,8 +111,8 @@ TEST(DropFileNamedTest, SettingNamesItTooAndMissingNamesAreSaid) {
   ASSERT_TRUE(door.WaitExit(kRunMs));
   EXPECT_EQ(door.exit_code(), 2);
   EXPECT_EQ(door.stderr_text(), "tapdek: TAPDEK.CFG: File not found, and " + dir.Path("node1") +
-                                    "/DOOR32.SYS does not carry the sysop's name; write it with the BBS's name on "
-                                    "line 1 and the sysop's on line 2\n");
+                                    "/DOOR32.SYS does not carry the BBS's and the sysop's names; write it with the "
+                                    "BBS's name on line 1 and the sysop's on line 2\n");
 }
 
 // Synchronet's socket I/O: the door gets one end of a loopback pair, and

@@ -45,17 +45,6 @@ class NullShell : public Shell {
   bool RunInteractive() override { return false; }
 };
 
-const char* ReaderName(DropReader reader) {
-  switch (reader) {
-    case DropReader::kDoor32: return "DOOR32.SYS";
-    case DropReader::kDoorSys: return "DOOR.SYS";
-    case DropReader::kDorinfo: return "DORINFO";
-    case DropReader::kTribbs: return "TRIBBS.SYS";
-    case DropReader::kNone: break;
-  }
-  return "";
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string YesNo(bool yes) { return yes ? "yes" : "no"; }
 
@@ -286,9 +275,9 @@ class Checker {
     }
   }
 
-  // Formats that do not carry both the BBS's and the sysop's names.
-  static bool LacksNames(DropReader reader) {
-    return reader == DropReader::kDoor32 || reader == DropReader::kDoorSys;
+  // Formats that carry both the BBS's and the sysop's names.
+  static bool CarriesNames(DropReader reader) {
+    return reader == DropReader::kDorinfo || reader == DropReader::kTribbs || reader == DropReader::kChain;
   }
 
   void NamesNeeded(const char* format) {
@@ -306,7 +295,7 @@ class Checker {
     ctx_.call.drop_name = record.name_as_written;
     const DropReader reader = DropReaderFor(record.DropFileName);
     if (reader == DropReader::kNone) {
-      const std::string readable = "give DOOR32.SYS, DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS";
+      const std::string readable = std::string("give ") + kDropFileNamesRead;
       if (DropFileNamed()) {
         Fail("drop file", DropFileOption() + ": the file's name is not one the door reads; " + readable +
                               " as the BBS writes it");
@@ -320,40 +309,31 @@ class Checker {
       return CheckResult::kFail;
     }
     const std::string path = probe_.FoundPath(record.dir_as_written + "/" + record.name_as_written);
-    const std::string kind = ReaderName(reader);
+    const std::string kind = DropReaderName(reader);
     try {
-      switch (reader) {
-        case DropReader::kDoor32: drop = ReadDoor32(ctx_, record.dir_as_written); break;
-        case DropReader::kDoorSys: ReadDoorSys(ctx_, record.dir_as_written); break;
-        case DropReader::kDorinfo: ReadDorinfo(ctx_, record.dir_as_written); break;
-        case DropReader::kTribbs: ReadTribbs(ctx_, record.dir_as_written); break;
-        case DropReader::kNone: break;
-      }
+      drop = ReadDropFileWith(reader, ctx_, record.dir_as_written);
     } catch (const FatalError& error) {
       std::string text;
       const bool missing = error.kind() == ErrorKind::kNotFound || error.kind() == ErrorKind::kFolderNotFound;
       if (missing && ComesWithTheCall(record.dir_as_written, text)) {
         Add("drop file", CheckResult::kAtCall, path + " (read as " + kind + "): " + text);
-        if (!ctx_.call.names_from_drop.empty() && LacksNames(reader)) NamesNeeded(ReaderName(reader));
+        if (!ctx_.call.names_from_drop.empty() && !CarriesNames(reader)) NamesNeeded(kind.c_str());
         return CheckResult::kAtCall;
       }
       Fail("drop file", path + " (read as " + kind + "): " + error.failure() + "; " +
                             DropFileHint(error.kind(), record.dir_as_written, kind));
       return CheckResult::kFail;
     }
-    if (reader != DropReader::kDoor32) {
-      drop.file = record.dir_as_written + "/" + record.name_as_written;
-      drop.com_port = s.ComPort;
-    }
     Ok("drop file", path + ", read as " + kind + ": caller " + Quoted(s.UserName) + ", security level " +
                         std::to_string(s.SecurityLevel) + ", " + std::to_string(s.TimeAllowed) + " minutes, ANSI " +
                         YesNo(s.AnsiOn != 0));
     if (!ctx_.call.names_from_drop.empty()) {
-      if (ctx_.call.drop_bbs_name.empty() || ctx_.call.drop_sysop_name.empty()) {
+      const Caller& caller = ctx_.caller;
+      if (!caller.bbs_name.known() || !caller.sysop_name.known()) {
         NamesNeeded(("this " + kind + " file").c_str());
       } else {
-        Ok("names", "from the drop file: BBS " + Quoted(ctx_.call.drop_bbs_name) + ", sysop " +
-                        Quoted(ctx_.call.drop_sysop_name));
+        Ok("names", "from the drop file: BBS " + Quoted(caller.bbs_name.value) + ", sysop " +
+                        Quoted(caller.sysop_name.value));
       }
     }
     return CheckResult::kOk;

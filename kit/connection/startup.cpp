@@ -16,6 +16,7 @@
 #include "kit/door_end.h"
 #include "kit/supervision/status_line.h"
 #include "kit/termio/output.h"
+#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -62,51 +63,37 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
 // Reads the drop file the record names; what it says of the line.
 DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const std::string& dir) {
   DoorState& s = ctx.s;
-  switch (DropReaderFor(s.DropFileName)) {
-    case DropReader::kDoor32:
-      return ReadDoor32(ctx, dir);
-    case DropReader::kDoorSys:
-      ReadDoorSys(ctx, dir);
-      break;
-    case DropReader::kDorinfo:
-      ReadDorinfo(ctx, dir);
-      break;
-    case DropReader::kTribbs:
-      ReadTribbs(ctx, dir);
-      break;
-    case DropReader::kNone: {
-      const std::string node = std::to_string(s.NodeNumber);
-      const std::string readable = "is not one the door reads (DOOR32.SYS, DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)";
-      if (!ctx.call.drop_file_named.empty()) {
-        StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
-                       ctx.call.drop_file_setting + "=" + ctx.call.drop_file_named + ": the file's name " + readable);
-      }
+  const DropReader reader = DropReaderFor(s.DropFileName);
+  if (reader == DropReader::kNone) {
+    const std::string readable = std::string("is not one the door reads (") + kDropFileNamesRead + ")";
+    if (!ctx.call.drop_file_named.empty()) {
       StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
-                     node_file + ": the drop-file name of node " + node +
-                         (ctx.call.drop_name.empty() ? " is blank" : ", \"" + ctx.call.drop_name + "\", " + readable));
+                     ctx.call.drop_file_setting + "=" + ctx.call.drop_file_named + ": the file's name " + readable);
     }
+    const std::string node = std::to_string(s.NodeNumber);
+    StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+                   node_file + ": the drop-file name of node " + node +
+                       (ctx.call.drop_name.empty() ? " is blank" : ", \"" + ctx.call.drop_name + "\", " + readable));
   }
-  DropFileLine line;
-  line.file = dir + "/" + ctx.call.drop_name;
-  line.com_port = s.ComPort;
-  return line;
+  return ReadDropFileWith(reader, ctx, dir);
 }
 
 // Without a configuration file the drop file's own names are the call's;
 // a format that does not carry both needs the file.
 void TakeNamesFromDropFile(DoorContext& ctx) {
   if (ctx.call.names_from_drop.empty()) return;
-  CallFacts& call = ctx.call;
-  if (call.drop_bbs_name.empty() || call.drop_sysop_name.empty()) {
-    const std::string missing = call.drop_bbs_name.empty() && call.drop_sysop_name.empty() ? "the BBS's and the sysop's names"
-                                : call.drop_bbs_name.empty()                                 ? "the BBS's name"
-                                                                                             : "the sysop's name";
-    throw FatalError(ErrorKind::kNotFound, call.names_from_drop,
-                     "File not found, and " + call.drop_dir + "/" + call.drop_name + " does not carry " + missing +
-                         "; write it with the BBS's name on line 1 and the sysop's on line 2");
+  const Caller& caller = ctx.caller;
+  const bool bbs = caller.bbs_name.known(), sysop = caller.sysop_name.known();
+  if (!bbs || !sysop) {
+    const std::string missing = !bbs && !sysop ? "the BBS's and the sysop's names"
+                                : !bbs         ? "the BBS's name"
+                                               : "the sysop's name";
+    throw FatalError(ErrorKind::kNotFound, ctx.call.names_from_drop,
+                     "File not found, and " + ctx.call.drop_dir + "/" + ctx.call.drop_name + " does not carry " +
+                         missing + "; write it with the BBS's name on line 1 and the sysop's on line 2");
   }
-  ctx.s.BbsName = call.drop_bbs_name;
-  ctx.s.SysopName = call.drop_sysop_name;
+  ctx.s.BbsName = caller.bbs_name.value;
+  ctx.s.SysopName = caller.sysop_name.value;
 }
 
 void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
@@ -133,7 +120,8 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   ctx.call.line = std::move(choice);
 }
 
-void SetLocalMode(DoorState& s) {
+void SetLocalMode(DoorContext& ctx) {
+  DoorState& s = ctx.s;
   s.ComPort = 0;
   s.DataBits = 8;
   s.Parity = 0;
@@ -142,6 +130,13 @@ void SetLocalMode(DoorState& s) {
   s.AnsiOn = 1;
   s.SecurityLevel = 1000;
   s.TimeAllowed = 90;
+  Caller& c = ctx.caller;
+  if (const std::string sysop = TrimBlanks(s.SysopName); !sysop.empty()) c.name.Set(sysop, kLocalMode);
+  c.security_level.Set(s.SecurityLevel, kLocalMode);
+  c.minutes_left.Set(s.TimeAllowed, kLocalMode);
+  c.emulation.Set(Emulation::kAnsi, kLocalMode);
+  c.node.Set(0, kLocalMode);
+  c.line.Set(CallerLine{}, kLocalMode);
 }
 
 }  // namespace
@@ -161,7 +156,7 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
   if (s.NodeNumber != 0) {
     ReadCallerOnNode(ctx, node_file);
   } else {
-    SetLocalMode(s);
+    SetLocalMode(ctx);
   }
   DoorOpenPort(ctx);
   if (ctx.call.log != nullptr && ctx.call.failure.empty()) ctx.call.log->Started(s, ctx.call);
