@@ -4,7 +4,8 @@
 # headers are exactly the listed ones and each compiles alone; a door
 # outside the tree builds against it with its CMake package and with
 # pkg-config and runs; the door of docs/kit.md, taken from the guide's own
-# text, builds both ways and its test passes.
+# text, builds both ways, its test passes, and it runs a call started with
+# --dropfile.
 #   check_outside_door.sh BUILD_DIR SOURCE_DIR [EXTRA_FLAGS]
 set -eu
 build=$1
@@ -93,3 +94,16 @@ $cxx $flags "$guide/mydoor_test.cpp" $bodies $(pkg-config --cflags --libs tapdek
   -o "$tmp/guide_test"
 "$tmp/guide_test" >"$tmp/test.log" 2>&1 || { cat "$tmp/test.log"; exit 1; }
 echo "with pkg-config: built, and its test passes"
+
+# The guide's door as a BBS starts it: --dropfile names a DORINFO1.DEF,
+# which holds the names TAPDEK.CFG would (there is none), and the caller on
+# standard input and output types a name once the prompt waits, then a key
+# at the pause.
+mkdir "$tmp/call"
+cp "$src/examples/setup/DORINFO1.DEF" "$tmp/call/"
+(sleep 1; printf 'Ann\r'; sleep 1; printf ' ') |
+  (cd "$tmp/call" && TAPDEK_CONSOLE=none TAPDEK_LOG=none "$tmp/guide_door" 1 --dropfile=DORINFO1.DEF --line=stdio \
+    >"$tmp/call/sent" 2>"$tmp/call/stderr") && rc=0 || rc=$?
+[ "$rc" -eq 0 ] || { echo "the guide's door exited $rc:"; cat "$tmp/call/stderr"; exit 1; }
+grep -q 'Hello, Ann\.' "$tmp/call/sent" || { echo "the guide's door did not greet the caller"; exit 1; }
+echo "run with --dropfile and --line=stdio: it greets the caller and ends"

@@ -14,9 +14,10 @@ namespace tapdek {
 /// written is looked up without regard to case, as BBS packages write names
 /// in either) and the sysop's shell. The arguments form the command tail,
 /// except the kit's options: --line=LINE names the caller's line for every
-/// port (as TAPDEK_LINE does; the argument wins), and --config=PATH names the
+/// port (as TAPDEK_LINE does; the argument wins), --config=PATH names the
 /// door's configuration file (as TAPDEK_CONFIG does), whose folder the door
-/// then runs in. Each call is logged in TAPDEK.LOG in the door's folder
+/// then runs in, and --dropfile=PATH names the caller's drop file (as
+/// TAPDEK_DROPFILE does), read in place of the node record. Each call is logged in TAPDEK.LOG in the door's folder
 /// (TAPDEK_LOG names another file, or "none").
 /// The body ends the call with DoorExitAndReturn as its last statement (or
 /// DoorExit from anywhere). Returns the exit code: the one the body chose
@@ -29,8 +30,9 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
 /// The setup check (`door --check N`): takes the command line and the
 /// settings as RunDoor does, with the first "--check" argument left out,
 /// checks everything a call would use up to its line (CheckSetup) without
-/// opening the console or the line, and prints the report on standard
-/// output. `config_names` are the configuration file's names, as the body
+/// opening the console or reading the line, and prints the report on
+/// standard output; where the line is a connection that is there (the
+/// check run by the BBS as a door), the report is shown on it too. `config_names` are the configuration file's names, as the body
 /// gives them to ReadDoorConfig. Returns 0 when a call would start, 1 when
 /// it would not.
 int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_names);

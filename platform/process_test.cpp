@@ -84,15 +84,15 @@ TEST(ProcessTest, HandsOverCrossedDescriptorsAndClosesEveryOther) {
   ready.CloseWrite();  // the child's copy is the only one left
   char byte;
   ASSERT_EQ(read(ready.fd[0], &byte, 1), 1);  // past the loader's own opens
-  // The shell lends echo descriptor 1 for the redirection and closes it
-  // again just after the byte is written: look until it has (a descriptor
-  // handed over wrongly stays).
-  std::string open = OpenDescriptors(pid);
-  for (int i = 0; i < 200 && open != "0 5 "; ++i) {
-    usleep(10'000);
-    open = OpenDescriptors(pid);
+  // The shell's echo lends fd 1 to descriptor 5 and gives it back just after
+  // the byte is out: a busy machine can show that moment, so the list is
+  // taken again for up to a second before it counts as a leak.
+  std::string open_fds = OpenDescriptors(pid);
+  for (int tries = 0; open_fds != "0 5 " && tries < 100; ++tries) {
+    poll(nullptr, 0, 10);
+    open_fds = OpenDescriptors(pid);
   }
-  EXPECT_EQ(open, "0 5 ");
+  EXPECT_EQ(open_fds, "0 5 ");
   close(leaked);
   hold.CloseWrite();
   EXPECT_TRUE(ReapProcess(pid, true, nullptr));

@@ -34,11 +34,12 @@ class TelnetLine : public Line {
   }
   ~TelnetLine() override { Close(); }
 
-  bool Start(std::string& error) {
+  bool Start(TelnetOpening opening, std::string& error) {
     if (!telnet_) {
       error = "out of memory for the telnet state";
       return false;
     }
+    if (opening == TelnetOpening::kAnswerOnly) return true;
     telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_ECHO);
@@ -189,8 +190,10 @@ class TelnetLine : public Line {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenTelnetFd(int fd, Error& error) {
-  const std::string name = "COM line telnet-fd:" + std::to_string(fd);
+std::unique_ptr<Line> OpenTelnetFd(int fd, TelnetOpening opening, Error& error) {
+  const std::string name = std::string("COM line ") +
+                           (opening == TelnetOpening::kOffer ? "telnet-fd:" : "telnet-answer-fd:") +
+                           std::to_string(fd);
   if (fd < 0 || fcntl(fd, F_GETFD) == -1) {
     error = ErrnoError(name, fd < 0 ? EBADF : errno);
     return nullptr;
@@ -200,11 +203,13 @@ std::unique_ptr<Line> OpenTelnetFd(int fd, Error& error) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   auto line = std::make_unique<TelnetLine>(fd);
   std::string why;
-  if (!line->Start(why)) {
+  if (!line->Start(opening, why)) {
     error = {ErrorKind::kSystem, name, why};
     return nullptr;
   }
   return line;
 }
+
+std::unique_ptr<Line> OpenTelnetFd(int fd, Error& error) { return OpenTelnetFd(fd, TelnetOpening::kOffer, error); }
 
 }  // namespace tapdek
