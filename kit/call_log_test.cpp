@@ -56,5 +56,26 @@ TEST_F(CallLogTest, ControlBytesAndQuotesInANameCannotBreakTheLine) {
   EXPECT_EQ(file_.lines[0].find('\n'), file_.lines[0].size() - 1);
 }
 
+// Bytes 0x80-0x9F of a name are code page 437 letters (0x81 u-umlaut, 0x9B
+// a cent sign), not C1 controls: the log holds them as the sysop's screen
+// shows them, in UTF-8. Other texts are kept where they are UTF-8; a stray
+// byte or an encoded C1 control becomes '?'.
+TEST_F(CallLogTest, NamesAreWrittenAsTheScreenShowsThemAndNoC1ControlGetsThrough) {
+  s_.UserName = "J\x81rgen \x9b[2J \x84";
+  call_.failure = "/bbs/\xc3\xa9t\xc3\xa9: \x9b[2J \xc2\x9b \xff";
+  log_.Ended(s_, call_, 2);
+  const std::string& line = file_.lines[0];
+  EXPECT_NE(line.find(" caller \"J\u00fcrgen \u00a2[2J \u00e4\" "), std::string::npos) << line;
+  EXPECT_NE(line.find("/bbs/\u00e9t\u00e9: ?[2J ?? ?\" exit 2"), std::string::npos) << line;
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_FALSE(b < 0x20 && b != '\n') << line;
+    EXPECT_NE(b, 0x7F);
+  }
+  // No C1 control in the text as a UTF-8 reader takes it.
+  EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(line.find("\xc2\x80"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tapdek

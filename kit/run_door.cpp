@@ -14,6 +14,7 @@
 #include "kit/connection/setup_check.h"
 #include "kit/door_end.h"
 #include "platform/console.h"
+#include "platform/own_descriptors.h"
 #include "platform/poll_waiter.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_line_opener.h"
@@ -180,6 +181,9 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   const std::string name = ProgramName(argc, argv);
   const StartOptions options = ParseArguments(argc, argv);
   InstallSignalHandlers();
+  // Before the door opens anything of its own: its files then cannot take a
+  // number the BBS means for the caller's line.
+  SetOwnDescriptorFloor(HighestNamedDescriptor(options.named_line.line));
   int code = kFatalExitCode;
   std::string failure;
   std::string config_file;

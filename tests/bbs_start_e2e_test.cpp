@@ -193,7 +193,7 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
   };
   const std::vector<Case> cases = {
       {"fd:abc", {"1", "--line=fd:abc"}, "", "DOOR.SYS", "COM line fd:abc: not a descriptor number (--line)"},
-      {"fd not open", {"1", "--line=fd:9"}, "", "DOOR.SYS", "COM line fd:9: Bad file descriptor (--line)"},
+      {"fd not open", {"1", "--line=fd:9"}, "", "DOOR.SYS", "COM line fd:9: descriptor 9 is not open (Bad file descriptor) (--line)"},
       {"nothing listens", {"1", "--line=" + closed_port}, "", "DOOR.SYS",
        closed_port + ": Connection refused (--line)"},
       {"no such device", {"1", "--line=@/ttyNONE"}, "", "DOOR.SYS",
