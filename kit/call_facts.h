@@ -18,6 +18,13 @@ struct CallFacts {
   /// open for it now that the door runs in that file's folder.
   std::string config_named;
   std::string config_file;
+  /// The configuration file as messages name it, once it was read.
+  std::string config_shown;
+  /// The node number the command line gave, for the log of a start that
+  /// failed before DoorInit took it.
+  int node_given = 0;
+  /// Set once ChooseLine (or local mode) has settled the line.
+  bool line_chosen = false;
   /// The drop file's name and folder as the node record wrote them (trimmed).
   std::string drop_dir;
   std::string drop_name;

@@ -63,9 +63,18 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
+// The line as chosen; before that, the one named for the call, or why there
+// is none yet, so that a failed start does not read as a local call.
+std::string LineText(const CallFacts& call) {
+  if (call.line_chosen || !call.line.line.empty()) return DescribeLine(call.line);
+  if (!call.named_line.line.empty()) return call.named_line.line + " (" + call.named_line.setting + "), not opened";
+  return "none: the start failed before the line was chosen";
+}
+
 std::string Head(const DoorState& s, const CallFacts& call, const char* what) {
-  return "node " + std::to_string(s.NodeNumber) + " " + what + " caller " + QuotedName(s.UserName) + " line " +
-         Quoted(DescribeLine(call.line));
+  const int node = s.NodeNumber != 0 ? s.NodeNumber : call.node_given;
+  return "node " + std::to_string(node) + " " + what + " caller " + QuotedName(s.UserName) + " line " +
+         Quoted(LineText(call));
 }
 
 }  // namespace

@@ -45,8 +45,27 @@ TEST_F(CallLogTest, AFailedStartGetsOneLineWithTheFailure) {
   log_.Ended(s_, call_, 2);
   ASSERT_EQ(file_.lines.size(), 1u);
   EXPECT_EQ(file_.lines[0],
-            "2026-12-23 10:00:00 node 3 end caller \"Joe User\" line \"local\" ended \"start-up failure: "
-            "/bbs/NODES.CNF: File not found\" exit 2\n");
+            "2026-12-23 10:00:00 node 3 end caller \"Joe User\" line \"none: the start failed before the line "
+            "was chosen\" ended \"start-up failure: /bbs/NODES.CNF: File not found\" exit 2\n");
+}
+
+// A start that failed before DoorInit (TAPDEK.CFG unreadable) logs the node
+// the command line gave and the line named for the call; a local call says
+// "local".
+TEST_F(CallLogTest, AFailedStartNamesTheNodeAndLineItWasGiven) {
+  s_.NodeNumber = 0;
+  call_.line = {};
+  call_.node_given = 4;
+  call_.named_line = {"fd:3", "--line"};
+  call_.failure = "TAPDEK.CFG: Permission denied";
+  log_.Ended(s_, call_, 2);
+  EXPECT_NE(file_.lines[0].find(" node 4 end caller \"Joe User\" line \"fd:3 (--line), not opened\" ended "),
+            std::string::npos)
+      << file_.lines[0];
+  call_.line_chosen = true;
+  call_.named_line = {};
+  log_.Ended(s_, call_, 2);
+  EXPECT_NE(file_.lines[1].find(" line \"local\" "), std::string::npos) << file_.lines[1];
 }
 
 TEST_F(CallLogTest, ControlBytesAndQuotesInANameCannotBreakTheLine) {

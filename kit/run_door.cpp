@@ -118,6 +118,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   PosixLineOpener lines;
   DoorContext ctx(DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, options.tail);
   ctx.call.named_line = options.named_line;
+  ctx.call.node_given = NodeNumberFromTail(options.tail);
   ctx.call.config_named = options.config;
   ctx.call.config_file = config_file;
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
@@ -168,8 +169,8 @@ void LogEarlyFailure(const StartOptions& options, const std::string& failure, in
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
   if (!log_file) return;
   DoorState s;
-  s.NodeNumber = static_cast<int16_t>(NodeNumberFromTail(options.tail));
   CallFacts call;
+  call.node_given = NodeNumberFromTail(options.tail);
   call.named_line = options.named_line;
   call.failure = failure;
   CallLog(*log_file, LocalTimeStamp).Ended(s, call, code);
@@ -206,7 +207,10 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   }
   if (!ran && !failure.empty()) LogEarlyFailure(options, failure, code);
   // After the terminal is back, so the report reads as an ordinary line.
-  if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.c_str());
+  if (!failure.empty()) {
+    const std::string report = name + ": " + failure + "\n";
+    std::fwrite(report.data(), 1, report.size(), stderr);  // all of it, a NUL byte included
+  }
   return code;
 }
 

@@ -143,8 +143,14 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, E
     ::close(fd);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {  // DOS would not open a folder either
-    error = Describe(path, EISDIR);
+  // Every file the door reads is a regular one; a FIFO would read as empty
+  // and a device as endless, so each is named as what it is.
+  if (!S_ISREG(st.st_mode)) {
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder, not a file"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO, not a file"
+                       : S_ISSOCK(st.st_mode) ? "a socket, not a file"
+                                              : "a device, not a file";
+    error = {ErrorKind::kNotAFile, path, what};
     ::close(fd);
     return false;
   }

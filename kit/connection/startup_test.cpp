@@ -175,6 +175,12 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
       {"1", Record(kDir, "DOO"), "Could not find your DOO file.", 0,
        nodes + ": the drop-file name of node 1, \"DOO\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
                "DORINFO*.DEF or TRIBBS.SYS)"},
+      // A byte that would cut the message short, or move the sysop's cursor,
+      // is shown as what it is.
+      {"1", Record(kDir, std::string("DOOR\0.SYS", 9)), "Could not find your DOOR?.SYS file.", 0,
+       nodes + ": the drop-file name of node 1, \"DOOR\\x00.SYS\", holds a control byte"},
+      {"1", Record(kDir, "CALL\x1b[2J"), "Could not find your CALL?[2J file.", 0,
+       nodes + ": the drop-file name of node 1, \"CALL\\x1B[2J\", holds a control byte"},
   };
   for (const Case& c : cases) {
     Node node(c.tail, 0);
@@ -190,6 +196,15 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
     EXPECT_TRUE(node.door.lines.opened.empty());
     EXPECT_EQ(node.door.line.sent(), "");
   }
+}
+
+// A configuration file whose node-file line is blank is named, not a file
+// of no name.
+TEST(StartupTest, ABlankNodeFileNameNamesTheConfigurationFile) {
+  Node node("1");
+  node.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
+  EXPECT_EQ(node.door.Run([&] { DoorInit(node.door.ctx, ""); }), 2);
+  EXPECT_EQ(node.door.ctx.call.failure, "/bbs/TAPDEK.CFG: names no node file (its third line is blank)");
 }
 
 TEST(StartupTest, AKeyShortensTheFailurePause) {
