@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strncmp(argv[i], "--preview=", 10) == 0) return tapdek::WritePreview(argv[i] + 10);
+    if (std::strcmp(argv[i], "--preview") == 0) {
+      std::fprintf(stderr, "tapdek: option --preview needs its file after '=' (--preview=FILE.png)\n%s", kUsage);
+      return 2;
+    }
   }
-  return tapdek::RunDoor(argc, argv, [](tapdek::DoorContext& ctx) { tapdek::TapdekRun(ctx); });
+  return tapdek::RunDoor(argc, argv, [](tapdek::DoorContext& ctx) { tapdek::TapdekRun(ctx); }, kUsage);
 }

@@ -105,6 +105,13 @@ bool ChangeDirectory(const std::string& path, std::string& error) {
   return false;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const Resolved r = Resolve(path);
+  return r.error == 0 && ::stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool PosixFileSystem::FileExists(const std::string& path) {
   // As written first: one stat both finds the file and says what it is.
   struct stat st;

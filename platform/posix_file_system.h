@@ -15,6 +15,10 @@ std::optional<std::string> ResolvePathIgnoringCase(const std::string& path);
 /// to case). False, with the reason in error, when it cannot.
 bool ChangeDirectory(const std::string& path, std::string& error);
 
+/// True when `path` (as written, else found without regard to case) is a
+/// folder.
+bool IsFolder(const std::string& path);
+
 class PosixFileSystem : public FileSystem {
  public:
   bool FileExists(const std::string& path) override;
