@@ -293,20 +293,20 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     Run& run = runs[i];
-    ASSERT_TRUE(run.door.WaitExit(kRunMs));
+    EXPECT_TRUE(run.door.WaitExit(kRunMs));
     EXPECT_EQ(run.door.exit_code(), 2);
     const std::string want = "tapdek: " + in(cases[i].failure, run) + "\n";
     const std::string& said = run.door.stderr_text();
     if (cases[i].usage) {
-      EXPECT_EQ(said.substr(0, want.size()), want);
-      EXPECT_EQ(said.substr(want.size(), 14), "usage: tapdek ") << said;
+      EXPECT_TRUE(said.starts_with(want + "usage: tapdek ")) << said;
     } else {
       EXPECT_EQ(said, want);
     }
     // A failed start's one line in the call log, with the failure, and the
     // node the command line gave even where no file was read.
     const std::vector<std::string> log = LogLines(run.dir->Path("TAPDEK.LOG"));
-    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.size(), 1u);
+    if (log.size() != 1) continue;  // the other cases still say what they found
     EXPECT_NE(log[0].find(" end caller "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("ended \"start-up failure: "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find(" exit 2"), std::string::npos) << log[0];
