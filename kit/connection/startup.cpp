@@ -39,14 +39,15 @@ bool HasControlByte(const std::string& text) {
   return false;
 }
 
-// A text of a file in a message: quoted, each control byte as \xNN, so that
-// none cuts the message short or reaches the sysop's terminal.
+// A text of a file in a message: quoted, each control byte (C0, DEL, C1)
+// as \xNN, so that none cuts the message short or reaches the sysop's
+// terminal.
 std::string Visible(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
+    if (b < 0x20 || (b >= 0x7F && b <= 0x9F)) {  // C1 too: an 8-bit terminal takes 0x9B for a CSI
       out += "\\x";
       out += kHex[b >> 4];
       out += kHex[b & 15];
@@ -66,10 +67,14 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
     StartupFailure(ctx, true, "Node " + number + " is not a valid node number.",
                    "node " + number + " on the command line is not a valid node number");
   }
+  const std::string config = ctx.call.config_shown.empty() ? "the configuration file" : ctx.call.config_shown;
   if (node_file.empty()) {
-    const std::string config = ctx.call.config_shown.empty() ? "the configuration file" : ctx.call.config_shown;
     StartupFailure(ctx, true, "Could not find your .CNF file.",
                    config + ": names no node file (its third line is blank)");
+  }
+  if (HasControlByte(node_file)) {
+    StartupFailure(ctx, true, "Could not find your .CNF file.",
+                   config + ": the node file's name, " + Visible(node_file) + ", holds a control byte");
   }
   std::string contents;
   Error error;

@@ -205,6 +205,10 @@ TEST(StartupTest, ABlankNodeFileNameNamesTheConfigurationFile) {
   node.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
   EXPECT_EQ(node.door.Run([&] { DoorInit(node.door.ctx, ""); }), 2);
   EXPECT_EQ(node.door.ctx.call.failure, "/bbs/TAPDEK.CFG: names no node file (its third line is blank)");
+  Node nul("1");
+  nul.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
+  EXPECT_EQ(nul.door.Run([&] { DoorInit(nul.door.ctx, std::string("NODES\0.CNF", 10)); }), 2);
+  EXPECT_EQ(nul.door.ctx.call.failure, "/bbs/TAPDEK.CFG: the node file's name, \"NODES\\x00.CNF\", holds a control byte");
 }
 
 TEST(StartupTest, AKeyShortensTheFailurePause) {
