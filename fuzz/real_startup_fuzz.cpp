@@ -76,6 +76,11 @@ Process& Setup() {
     if (mkdtemp(tmpl) == nullptr) std::abort();
     made.scratch = tmpl;
     made.home = fs::current_path();
+    // Each fuzzing process has its own; it goes when the process ends.
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(Setup().scratch, ec);
+    });
     for (int fd = kFirstFd; fd <= kLastFd; ++fd)
       if (fcntl(fd, F_GETFD) == -1) made.free_fds.push_back(fd);
     // No COM port setting may open a device of this machine.
