@@ -26,6 +26,8 @@ constexpr char kUsage[] =
     "                 (needs no settings, files or line)\n"
     "  --version      prints the version\n"
     "Without --config, run it in the folder that holds TAPDEK.CFG.\n"
+    "Options take their value after '='; any other word beginning with --\n"
+    "stops the door.\n"
     "Exit codes: 0 the call ended, 2 it could not start (the reason on\n"
     "standard error and in TAPDEK.LOG), 128 + N ended by signal N.\n";
 
