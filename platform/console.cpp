@@ -111,7 +111,7 @@ Console OpenConsole(bool line_is_stdio) {
   if (charset == "cp437") console.utf8 = false;
   // Above any descriptor the BBS may hand over, so that no line named by
   // number is the sysop's screen.
-  console.fd = KeepAsOwn(fd, named.empty() ? "the sysop's terminal /dev/tty" : "TAPDEK_CONSOLE=" + named);
+  console.fd = KeepAsOwn(fd, named.empty() ? "the sysop's terminal /dev/tty" : "TAPDEK_CONSOLE=" + named, true);
   console.owned = true;
 
   winsize ws{};

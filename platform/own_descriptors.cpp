@@ -27,7 +27,7 @@ std::array<Own, kMaxOwn> g_own;
 
 void SetOwnDescriptorFloor(int highest_named) { g_floor = std::max(kLowestOwn, highest_named + 1); }
 
-int KeepAsOwn(int fd, std::string_view what) {
+int KeepAsOwn(int fd, std::string_view what, bool terminal) {
   if (fd < 0) return fd;
   if (fd < g_floor) {
     const int high = fcntl(fd, F_DUPFD_CLOEXEC, g_floor);
@@ -41,7 +41,7 @@ int KeepAsOwn(int fd, std::string_view what) {
     own.fd = fd;
     own.what = std::string(what);
     struct stat st {};
-    own.rdev = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) ? st.st_rdev : 0;
+    own.rdev = terminal && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
     break;
   }
   return fd;

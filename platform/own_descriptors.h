@@ -14,9 +14,10 @@ namespace tapdek {
 void SetOwnDescriptorFloor(int highest_named);
 
 /// Moves `fd` above the floor (closing the original) and remembers it as the
-/// door's own, with what it is ("TAPDEK_CONSOLE=/dev/pts/3"). Returns the new
-/// number, or `fd` itself where it could not be moved. -1 stays -1.
-int KeepAsOwn(int fd, std::string_view what);
+/// door's own, with what it is ("TAPDEK_CONSOLE=/dev/pts/3"); a `terminal`
+/// is remembered by its device too (one fstat). Returns the new number, or
+/// `fd` itself where it could not be moved. -1 stays -1.
+int KeepAsOwn(int fd, std::string_view what, bool terminal = false);
 
 /// Forgets an own descriptor about to be closed.
 void ForgetOwn(int fd);
