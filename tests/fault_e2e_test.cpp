@@ -356,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, SignalTest, ::testing::ValuesIn(SignalCases())
 // the caller's hang-up (above); SIGKILL cannot be caught; 32 and 33 belong
 // to the C library, which takes them from no other process.
 TEST(EverySignalTest, EachDeadlySignalEndsTheDoorCleanly) {
-  const int stop_or_ignore[] = {SIGHUP, SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD, SIGURG, SIGWINCH};
+  const int stop_or_ignore[] = {SIGHUP,  SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN,
+                                SIGTTOU, SIGCONT, SIGCHLD, SIGURG,  SIGWINCH};
   std::vector<int> deadly;
   for (int sig = 1; sig <= SIGRTMAX; ++sig) {
     if (std::find(std::begin(stop_or_ignore), std::end(stop_or_ignore), sig) != std::end(stop_or_ignore)) continue;

@@ -140,7 +140,8 @@ class TryIt {
     addr.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof addr;
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, kListenBacklog) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        listen(listener_, kListenBacklog) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
       std::cerr << "tapdek-tryit: " << Errno("127.0.0.1:" + std::to_string(port)) << "\n";
       return 1;
     }

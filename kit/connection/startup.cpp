@@ -143,7 +143,9 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   // BBS packages write door32.sys in /home/bbs/node1.
   ctx.call.drop_dir = record.dir_as_written;
   ctx.call.drop_name = record.name_as_written;
-  for (const auto& [field, text] : {std::pair{"folder", &record.dir_as_written}, std::pair{"name", &record.name_as_written}}) {
+  const std::pair<const char*, const std::string*> fields[] = {{"folder", &record.dir_as_written},
+                                                                {"name", &record.name_as_written}};
+  for (const auto& [field, text] : fields) {
     if (HasControlByte(*text)) {
       std::string shown = s.DropFileName;
       for (char& c : shown)

@@ -208,7 +208,8 @@ TEST(StartupTest, ABlankNodeFileNameNamesTheConfigurationFile) {
   Node nul("1");
   nul.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
   EXPECT_EQ(nul.door.Run([&] { DoorInit(nul.door.ctx, std::string("NODES\0.CNF", 10)); }), 2);
-  EXPECT_EQ(nul.door.ctx.call.failure, "/bbs/TAPDEK.CFG: the node file's name, \"NODES\\x00.CNF\", holds a control byte");
+  EXPECT_EQ(nul.door.ctx.call.failure,
+            "/bbs/TAPDEK.CFG: the node file's name, \"NODES\\x00.CNF\", holds a control byte");
 }
 
 TEST(StartupTest, AKeyShortensTheFailurePause) {
