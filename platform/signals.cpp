@@ -14,6 +14,10 @@ volatile sig_atomic_t g_terminate = 0;
 // The terminal a fault puts back; written before the handlers can need it.
 volatile sig_atomic_t g_fault_fd = -1;
 termios g_fault_mode;
+// What a fault hands on to once the terminal is back: the handler there was
+// before the door's (a sanitizer's report), else the default.
+constexpr int kMaxSignal = 65;
+struct sigaction g_before[kMaxSignal];
 
 bool IsFault(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
@@ -47,9 +51,13 @@ void OnSignal(int sig, siginfo_t* info, void*) {
   const bool aborting = sig == SIGABRT && (info == nullptr || from_self);
   if (fault || aborting) {
     // The faulting instruction runs again, or abort raises once more, and
-    // the default then ends the door with its core.
+    // what was there before (the default, or a sanitizer) ends the door.
     PutTerminalBack();
-    SetDefault(sig);
+    if (sig < kMaxSignal) {
+      sigaction(sig, &g_before[sig], nullptr);
+    } else {
+      SetDefault(sig);
+    }
     return;
   }
   g_terminate = sig;
@@ -81,7 +89,10 @@ void InstallSignalHandlers() {
     sa.sa_sigaction = OnSignal;
     sa.sa_flags = SA_SIGINFO;
     sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
+    struct sigaction before {};
+    sigaction(sig, &sa, &before);
+    const bool ours = (before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction == OnSignal;
+    if (sig < kMaxSignal && !ours) g_before[sig] = before;
   }
 }
 

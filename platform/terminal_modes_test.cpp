@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/signals.h"
 
 namespace tapdek {
 namespace {
@@ -58,6 +63,36 @@ TEST_F(TerminalModesTest, RawModeAndBackKeepingTypedKeys) {
     modes.MakeRaw(slave_);                        // twice: the first mode is still the one kept
   }
   EXPECT_TRUE(Same(Mode(slave_), original));  // put back on destruction
+}
+
+// A fault in the door's own code cannot be taken back to a wait: the
+// handler puts the sysop's terminal back (modes and colours) at once, and
+// the fault then ends the program as it would have.
+TEST_F(TerminalModesTest, AFaultPutsTheTerminalBackBeforeTheProgramDies) {
+  const termios before = Mode(slave_);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    TerminalModes modes;
+    modes.MakeRaw(slave_);
+    InstallSignalHandlers();
+    raise(SIGPIPE);  // the door's own SIGPIPE is not an end
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Same(Mode(slave_), before));
+  std::string shown;
+  char buf[256];
+  pollfd p{master_, POLLIN, 0};
+  while (poll(&p, 1, 200) > 0) {
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_NE(shown.find("\x1b[0m"), std::string::npos);
 }
 
 TEST_F(TerminalModesTest, NonTerminalIsLeftAlone) {
