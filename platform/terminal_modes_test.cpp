@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,8 +77,11 @@ TEST_F(TerminalModesTest, AFaultPutsTheTerminalBackBeforeTheProgramDies) {
     modes.MakeRaw(slave_);
     InstallSignalHandlers();
     raise(SIGPIPE);  // the door's own SIGPIPE is not an end
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A page the door may read but not write: the kernel's fault, which no
+    // sanitizer check stands before.
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) _exit(3);
+    *static_cast<volatile int*>(page) = 1;
     _exit(0);
   }
   int status = 0;
