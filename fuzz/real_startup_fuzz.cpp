@@ -17,11 +17,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "door/door_run.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/startup_input.h"
 #include "kit/call_log.h"
 #include "kit/connection/node_config.h"
 #include "kit/connection/text_reader.h"
@@ -40,26 +42,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace nr = tapdek::node_record;
 
-constexpr char kSeparator = '\x1e';
-constexpr size_t kParts = 5;
 constexpr size_t kRecordsPlaced = 8;
 // The numbers a BBS hands a caller's line over on, and the input's choice
 // among them; the rest of them are closed for the call.
 constexpr int kFirstFd = 3;
 constexpr int kLastFd = 9;
-
-std::vector<std::string> Carve(std::string_view input) {
-  std::vector<std::string> parts;
-  while (parts.size() + 1 < kParts) {
-    const size_t at = input.find(kSeparator);
-    if (at == std::string_view::npos) break;
-    parts.emplace_back(input.substr(0, at));
-    input.remove_prefix(at + 1);
-  }
-  parts.emplace_back(input);
-  parts.resize(kParts);
-  return parts;
-}
 
 // The scratch folder the process runs in, and the descriptors of 3..9 it
 // found closed: the calls' lines go there.
@@ -111,16 +98,6 @@ void Put(const std::string& path, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-std::string NodeFilePath(const std::string& config) {
-  tapdek::TextReader reader(config, "TAPDEK.CFG");
-  try {
-    reader.WholeLine();
-    reader.WholeLine();
-    return reader.WholeLine();
-  } catch (const tapdek::FatalError&) {
-    return {};
-  }
-}
 
 std::string ReadAll(int fd) {
   std::string got;
@@ -170,6 +147,39 @@ void CheckLog() {
   if (lines.size() == 2) FUZZ_CHECK(lines[0].find(" start caller \"") != std::string::npos, "no start line: " + log);
 }
 
+// The real opener, kept off the descriptors this process holds for itself
+// (libFuzzer's files, standard input and output): a door would take them
+// for the caller's line as it takes any descriptor a BBS hands over, and
+// close them after. The caller's descriptor, closed ones and the door's own
+// go through.
+class GuardedLineOpener : public tapdek::LineOpener {
+ public:
+  explicit GuardedLineOpener(int line_fd) : line_fd_(line_fd) {}
+  std::string LineForPort(int com_port) override { return real_.LineForPort(com_port); }
+  std::unique_ptr<tapdek::Line> Open(const std::string& line_name, std::string& error) override {
+    if (line_name == "stdio" || Foreign(line_name)) {
+      error = "COM line " + line_name + ": held by the fuzzer";
+      return nullptr;
+    }
+    return real_.Open(line_name, error);
+  }
+
+ private:
+  bool Foreign(const std::string& name) const {
+    for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
+      if (!std::string_view(name).starts_with(prefix)) continue;
+      const std::string digits = name.substr(prefix.size());
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      const int fd = std::stoi(digits);
+      return fd != line_fd_ && fcntl(fd, F_GETFD) != -1 && tapdek::OwnDescriptorName(fd).empty();
+    }
+    return false;
+  }
+  tapdek::PosixLineOpener real_;
+  int line_fd_;
+};
+
 }  // namespace
 
 // Input: a byte choosing the line (below), then the command tail; TAPDEK.CFG;
@@ -181,7 +191,8 @@ void CheckLog() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Process& p = Setup();
   if (p.free_fds.empty()) return 0;
-  const std::vector<std::string> part = Carve(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string> part =
+      startup_input::Carve(std::string_view(reinterpret_cast<const char*>(data), size));
   const unsigned choice = part[0].empty() ? 0 : static_cast<unsigned char>(part[0][0]);
   const std::string tail = part[0].empty() ? "" : part[0].substr(1);
   const std::string& config = part[1];
@@ -194,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(p.scratch, ec)) fs::remove_all(e.path(), ec);
   Put("TAPDEK.CFG", config);
-  const std::string node_file = NodeFilePath(config);
+  const std::string node_file = startup_input::NodeFilePath(config);
   Put(node_file, nodes);
   std::vector<std::string> names = {node_file};
   for (size_t r = 0; r < kRecordsPlaced && (r + 1) * nr::kSize <= nodes.size(); ++r) {
@@ -229,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tapdek::FakeKeyboard keyboard(clock);
   tapdek::FakeShell shell;
   tapdek::PosixFileSystem files;
-  tapdek::PosixLineOpener lines;
+  GuardedLineOpener lines(line_fd);
   std::string received;
   bool replied = false;
   waiter.on_wait = [&] {
@@ -239,10 +250,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)!send(caller, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
   };
-  // A DOOR32 handle may name 0, 1 or 2, which the door then closes as a
-  // line of its own: they are put back after the call.
-  int std_saved[3];
-  for (int fd = 0; fd < 3; ++fd) std_saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 200);
   std::optional<std::string> failure;
   {
     tapdek::DoorContext ctx(tapdek::DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, tail);
@@ -275,11 +282,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckLog();
 
   close(line_fd);  // unless the door's line closed it already
-  for (int fd = 0; fd < 3; ++fd) {
-    if (std_saved[fd] < 0) continue;
-    if (fcntl(fd, F_GETFD) == -1) dup2(std_saved[fd], fd);
-    close(std_saved[fd]);
-  }
   if (chdir(p.home.c_str()) != 0) std::abort();
   return 0;
 }

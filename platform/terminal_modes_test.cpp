@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fakes/read_available.h"
 #include "platform/signals.h"
 
 namespace tapdek {
@@ -88,15 +89,7 @@ TEST_F(TerminalModesTest, AFaultPutsTheTerminalBackBeforeTheProgramDies) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(Same(Mode(slave_), before));
-  std::string shown;
-  char buf[256];
-  pollfd p{master_, POLLIN, 0};
-  while (poll(&p, 1, 200) > 0) {
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) break;
-    shown.append(buf, static_cast<size_t>(n));
-  }
-  EXPECT_NE(shown.find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(ReadAvailable(master_).find("\x1b[0m"), std::string::npos);
 }
 
 TEST_F(TerminalModesTest, NonTerminalIsLeftAlone) {
