@@ -82,6 +82,11 @@ bool Comm::CommCarrierLost() {
   return !driver_.Carrier(port_ - 1);
 }
 
+bool Comm::CommCallerStoppedReading() {
+  Line* open = line();
+  return open != nullptr && open->StoppedReading();
+}
+
 bool Comm::CommCharWaiting() {
   if (port_ == 0) return false;
   const uint16_t status = driver_.Status(port_ - 1);

@@ -52,6 +52,9 @@ class Comm {
   void CommFlush();
   /// True when the carrier is absent; false when present or no port.
   bool CommCarrierLost();
+  /// True when the carrier is absent because the caller stopped reading
+  /// (a send stalled), not because the caller hung up.
+  bool CommCallerStoppedReading();
   /// True when a received byte waits; false without carrier or port.
   bool CommCharWaiting();
   /// The next received byte 0..255, or -1 when none waits (or no port).

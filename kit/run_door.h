@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/door_context.h"
@@ -17,15 +18,21 @@ namespace tapdek {
 /// port (as TAPDEK_LINE does; the argument wins), --config=PATH names the
 /// door's configuration file (as TAPDEK_CONFIG does), whose folder the door
 /// then runs in, and --dropfile=PATH names the caller's drop file (as
-/// TAPDEK_DROPFILE does), read in place of the node record. Each call is logged in TAPDEK.LOG in the door's folder
-/// (TAPDEK_LOG names another file, or "none").
+/// TAPDEK_DROPFILE does), read in place of the node record. Each call is
+/// logged in TAPDEK.LOG in the door's folder (TAPDEK_LOG names another file,
+/// or "none").
 /// The body ends the call with DoorExitAndReturn as its last statement (or
 /// DoorExit from anywhere). Returns the exit code: the one the body chose
 /// (0 unless it chose another), 2 after a start-up failure or a FatalError
 /// (reported in one line on standard error after the program's name, and in
 /// the call log), 128 + the signal when a termination signal ended the door.
 /// Every way out puts the terminal back and closes the caller's line.
-int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body);
+/// Any other argument beginning with "--" (and one of the kit's options
+/// without its "=VALUE"), and a setting of a fixed set of values that the
+/// door does not know (TAPDEK_CHARSET), end it before it opens anything:
+/// exit 2, the reason on standard error and in the log, then `usage` (the
+/// kit's options line when empty).
+int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body, std::string_view usage = {});
 
 /// The setup check (`door --check N`): takes the command line and the
 /// settings as RunDoor does, with the first "--check" argument left out,
