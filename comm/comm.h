@@ -34,6 +34,10 @@ class Comm {
   void CommFlush();
   /// Nonzero (0x80) when the carrier is absent; 0 when present or no port.
   int CommCarrierLost();
+  /// CommCarrierLost from what the line already knows (a failed write, an
+  /// end of file, SIGHUP), asking the kernel nothing where a look would cost
+  /// a system call: for the looks after a send, which only queues.
+  int CommCarrierKnownLost();
   /// Nonzero when a received byte waits; 0 without carrier or port.
   int CommCharWaiting();
   /// The next received byte 0..255, or -1 when none waits (or no port).

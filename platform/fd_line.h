@@ -39,6 +39,8 @@ class FdLine : public Line {
   /// for a write made with the ending signals held, which must not wait.
   bool FlushWhatFits();
   bool CarrierDetect() override;
+  bool CarrierKnown() override;
+  bool AbsorbKnown() override;
   bool ByteWaiting() override;
   int ReadByte() override;
   void PurgeInput() override;

@@ -20,6 +20,11 @@ class LocalScreen {
 
   /// The cursor position, 1-based.
   virtual void CursorPosition(int& row, int& col) = 0;
+
+  /// Hands what was written to the terminal now. A screen may queue its
+  /// output, as the caller's line does, until the door waits (the waiter
+  /// flushes it), until a few kilobytes are queued, or until it is flushed.
+  virtual void Flush() {}
 };
 
 }  // namespace tapdek

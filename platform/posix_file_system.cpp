@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -153,12 +155,21 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, E
     error = {ErrorKind::kTooLarge, path, "File too large"};
     return false;
   }
+  // Read into the string itself, a regular file in one read of its size and
+  // a byte more: short of that byte, it is at its end, and the read that
+  // would say so is not made. Anything else (or a file that grew) in slices.
+  const bool regular = S_ISREG(st.st_mode);
+  // (A file of /proc says 0 bytes: at least a slice of 4 KiB.)
+  const size_t slice = regular ? std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 4096) : size_t{65536};
   std::string data;
-  char buf[65536];
+  size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    data.resize(got + slice);
+    const ssize_t n = ::read(fd, data.data() + got, slice);
+    data.resize(got + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
+      got += static_cast<size_t>(n);
+      if (regular && static_cast<size_t>(n) < slice && got == static_cast<uint64_t>(st.st_size)) break;
       if (data.size() > kMaxFileBytes) {
         ::close(fd);
         error = {ErrorKind::kTooLarge, path, "File too large"};

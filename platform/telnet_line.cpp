@@ -59,6 +59,7 @@ class TelnetLine : public Line {
   bool Flush() override { return Queue() && raw_.Flush() && !failed_; }
 
   bool CarrierDetect() override { return !closed_ && !failed_ && raw_.CarrierDetect(); }
+  bool CarrierKnown() override { return !closed_ && !failed_ && raw_.CarrierKnown(); }
 
   bool ByteWaiting() override {
     Flush();  // a door that looks for an answer has shown the question

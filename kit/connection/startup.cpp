@@ -42,12 +42,15 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
     StartupFailure(ctx, true, "Node " + number + " is not a valid node number.",
                    "node " + number + " on the command line is not a valid node number");
   }
-  if (FileExists(ctx, node_file) == 0) {
-    StartupFailure(ctx, true, "Could not find your .CNF file.", node_file + ": File not found");
-  }
+  // Read first: a file that is there costs no look of its own.
   std::string contents;
   Error error;
-  if (!ctx.files.ReadFile(node_file, contents, error)) throw FatalError(node_file, error);
+  if (!ctx.files.ReadFile(node_file, contents, error)) {
+    if (FileExists(ctx, node_file) == 0) {
+      StartupFailure(ctx, true, "Could not find your .CNF file.", node_file + ": File not found");
+    }
+    throw FatalError(node_file, error);
+  }
   NodeConfig record;
   if (!FindNodeRecord(contents, node, record)) {
     const size_t records = contents.size() / node_record::kSize;

@@ -72,7 +72,7 @@ void DoorStatusLine(DoorContext& ctx, int mode) {
   DoorLocate(ctx, 24, 40);
   LocalWrite(ctx, "\x1b[0m");
   if (s.AnsiOn == 1) LocalWrite(ctx, s.PadField);
-  if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
+  SentCarrierCheck(ctx);
   LocalWrite(ctx, "\x1b[24;25H\x1b[0;1;31;44m" + PaddedName(s.DoorName));
   DoorLocate(ctx, row, col);
   LocalWrite(ctx, s.LastColor);
