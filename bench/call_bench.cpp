@@ -6,7 +6,7 @@
 //
 //   call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets|output]
 //              [--pty-calls=N] [--door=PATH] [--floor=PATH]
-//              [--output-door=PATH] [--output-runs=N] [--each]
+//              [--output-door=PATH] [--output-runs=N] [--no-strace] [--each]
 //
 // Three runs:
 //   pty      headless stdio calls (`tapdek 1 --line=stdio`) on a
@@ -22,8 +22,8 @@
 //            loop of write: --output-runs rounds (5), MiB/s, not with
 //            --at-once.
 // Each call run also counts every system call of one more call of each
-// program under strace -f -c, when strace is on PATH (else that budget
-// fails, uncounted).
+// program under strace -f -c, when strace is on PATH and not --no-strace
+// (else that budget fails, uncounted).
 // A spread run interleaves the door's calls and the floor's in one schedule,
 // in rounds of one call of each, either leading, so that both meet the same
 // machine: its speed drifts over seconds, and a door run and a floor run one
@@ -738,7 +738,8 @@ std::string Beside(const char* name) {
 int Usage() {
   std::fprintf(stderr,
                "usage: call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets|output] [--pty-calls=N]\n"
-               "                  [--door=PATH] [--floor=PATH] [--output-door=PATH] [--output-runs=N] [--each]\n");
+               "                  [--door=PATH] [--floor=PATH] [--output-door=PATH] [--output-runs=N] [--no-strace]\n"
+               "                  [--each]\n");
   return 2;
 }
 
@@ -754,6 +755,7 @@ int main(int argc, char** argv) {
   bool run_output = true;
   int output_rounds = 5;
   bool each = false;
+  bool count_syscalls = true;
   std::string door = Beside("tapdek");
   std::string floor = Beside("call_floor");
   std::string output_door = Beside("output_door");
@@ -782,6 +784,8 @@ int main(int argc, char** argv) {
       run_pty = run_output = false;
     } else if (arg == "--only=output") {
       run_pty = run_sockets = false;
+    } else if (arg == "--no-strace") {
+      count_syscalls = false;
     } else if (arg == "--each") {
       each = true;
     } else if (number(arg)) {
@@ -818,7 +822,7 @@ int main(int argc, char** argv) {
   const std::string dir = tmpl;
   const std::string expected = tapdek::bench::RipCallStream().Whole();
   std::printf("door %s\nfloor %s\n", door.c_str(), floor.c_str());
-  const std::string strace = OnPath("strace");
+  const std::string strace = count_syscalls ? OnPath("strace") : std::string();
 
   bool ok = true;
   bool ran = true;

@@ -24,7 +24,7 @@ class FdLine : public Line {
   static constexpr int kSendStallMs = 60'000;
   /// Queued output past this many bytes goes out without waiting for the
   /// door to wait.
-  static constexpr size_t kSendQueue = 4096;
+  static constexpr size_t kSendQueue = 16 * 1024;
 
   /// The line uses read_fd and write_fd (they may be the same); `owned`
   /// descriptors are closed by Close.
