@@ -30,8 +30,10 @@
 // after the other would compare the drift as much as the programs. The
 // starts keep the pace of one program's N over the spread (20 a second), so
 // the schedule lasts twice the spread and the machine carries the load of
-// one program's run. An --at-once run is a burst of one
-// program: the door's calls, then the floor's.
+// one program's run. An --at-once run is four bursts of N calls of one
+// program each, the door's, the floor's, the floor's and the door's, so
+// that a machine that drifts over the run weighs on both alike; each burst
+// has the cores alone, so that its first bytes show its own start.
 // Pin it from outside to see a small host: taskset -c 0,1 call_bench ...
 //
 // Exit code 0 when every budget is met, 1 when one is not, 2 when the calls
@@ -511,8 +513,8 @@ bool Report(const char* title, const Summary& door, const Summary& floor, const 
     std::snprintf(b, sizeof b, "<= %g x floor (%.3f)", ratio, ratio * floor_value);
     return std::string(b);
   };
-  // A burst's CPU is shown, not judged: the two bursts run one after the
-  // other, each on a machine it fills, and its budget is the first byte.
+  // A burst's CPU is shown, not judged: its budget is the first byte, and a
+  // call's CPU in a queue of hundreds depends on the queue.
   const bool cpu_ok = at_once || door.cpu_ms_mean <= kMaxCpuToFloor * floor.cpu_ms_mean;
   const bool wake_ok = door.wakeups_max <= floor.wakeups_max + kMaxWakeupsAboveFloor;
   const bool peak_ok = door.peak_kib_max <= kMaxPeakToFloor * floor.peak_kib_max;
@@ -833,19 +835,44 @@ int main(int argc, char** argv) {
                                              ? std::vector<std::string>{}
                                              : std::vector<std::string>{"TAPDEK_CONSOLE=none", "TAPDEK_COM1=fd:3"};
     const Program door_program{door, args, env}, floor_program{floor, args, env};
-    // Spread out, the door and the floor share one schedule; at once, each
-    // has its burst alone, the floor's in floor_calls.
-    std::vector<Call> calls, floor_calls;
-    const bool started = once ? RunCalls({door_program}, kind, n, spread, dir, expected, calls) &&
-                                    RunCalls({floor_program}, kind, n, spread, dir, expected, floor_calls)
-                              : RunCalls({door_program, floor_program}, kind, n, spread, dir, expected, calls);
-    if (!started) {
-      ran = false;
-      return;
+    // Spread out, the door and the floor share one schedule; at once, the
+    // bursts go door, floor, floor, door.
+    std::vector<Call> calls;
+    if (!once) {
+      if (!RunCalls({door_program, floor_program}, kind, n, spread, dir, expected, calls)) {
+        ran = false;
+        return;
+      }
+    } else {
+      calls = std::vector<Call>(4 * static_cast<size_t>(n));
+      size_t next = 0;
+      for (int burst = 0; burst < 4; ++burst) {
+        const int program = burst == 1 || burst == 2 ? 1 : 0;
+        std::vector<Call> one;
+        if (!RunCalls({program == 0 ? door_program : floor_program}, kind, n, spread, dir, expected, one)) {
+          ran = false;
+          return;
+        }
+        for (Call& c : one) {
+          Call& kept = calls[next++];
+          kept.program = program;
+          kept.pid = c.pid.load();
+          kept.start_ns = c.start_ns.load();
+          kept.first_byte_ns = c.first_byte_ns;
+          kept.end_ns = c.end_ns;
+          kept.got = std::move(c.got);
+          kept.exited = c.exited;
+          kept.status = c.status;
+          kept.ru = c.ru;
+          kept.hwm_kib = c.hwm_kib;
+          kept.anon_kib = c.anon_kib;
+          kept.syscr = c.syscr;
+          kept.syscw = c.syscw;
+        }
+      }
     }
     const Summary d = Summarize("door", calls, 0, expected, each);
-    const Summary f = once ? Summarize("floor", floor_calls, 0, expected, each)
-                           : Summarize("floor", calls, 1, expected, each);
+    const Summary f = Summarize("floor", calls, 1, expected, each);
     const SyscallCount counted = CountSyscalls(strace, {door_program, floor_program}, kind, dir, expected);
     ok &= Report(title.c_str(), d, f, counted, once);
   };
@@ -856,7 +883,7 @@ int main(int argc, char** argv) {
   if (ran && run_sockets)
     run(LineKind::kSocket, socket_calls, spread_ms,
         std::to_string(socket_calls) + " calls on socket pairs " +
-            (at_once ? std::string("started at the same moment")
+            (at_once ? std::string("started at the same moment, in bursts of door, floor, floor, door")
                      : "over " + std::to_string(spread_ms) + " ms, the floor's among them"),
         at_once);
   if (ran && run_output) ok &= ReportOutput(output_door, floor, dir, output_rounds);
