@@ -49,7 +49,10 @@ bool DetectGraphics(DoorContext& ctx) {
       if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
     if (slice < kReadSlice) break;  // the line ran dry, the kernel just asked
   }
-  if (reply.compare(0, 3, "RIP") == 0) s.RipCapable = 1;
+  if (reply.compare(0, 3, "RIP") == 0) {
+    s.RipCapable = 1;
+    ctx.caller.emulation.Set(Emulation::kRipscrip, kTerminalAnswer);
+  }
   return s.RipCapable != 0;
 }
 
