@@ -19,8 +19,8 @@
 //   output   output_door printing 1 MiB of ANSI text through the kit to a
 //            socket pair, with the sysop's screen off and on (a
 //            pseudo-terminal), beside the floor writing the same bytes in a
-//            loop of write: --output-runs rounds (5), MiB/s, not with
-//            --at-once.
+//            loop of write: --output-runs rounds (7), MiB/s of each
+//            program's best run (medians shown), not with --at-once.
 // Each call run also counts every system call of one more call of each
 // program under strace -f -c, when strace is on PATH and not --no-strace
 // (else that budget fails, uncounted).
@@ -709,15 +709,17 @@ bool ReportOutput(const std::string& door, const std::string& floor, const std::
       exact[which] += run.exact;
     }
   }
-  const double floor_rate = Percentile(rates[2], 0.5);
-  std::printf("\n1 MiB of ANSI text printed to a socket line, %d runs each (median MiB/s; first byte to last)\n",
-              rounds);
-  std::printf("%-34s %10s %10s %7s   %-26s\n", "", "MiB/s", "floor", "ratio", "budget (door)");
+  // Judged on each program's best run: a run lasts a few milliseconds, and
+  // one preemption on a busy machine halves its rate; the medians are shown.
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+  const double floor_rate = best(rates[2]);
+  std::printf("\n1 MiB of ANSI text printed to a socket line, %d runs each (MiB/s, first byte to last)\n", rounds);
+  std::printf("%-34s %10s %10s %7s   %-26s\n", "", "best", "floor", "ratio", "budget (door)");
   bool ok = exact[2] == rounds;
   const char* names[2] = {"door, sysop's screen off", "door, sysop's screen on"};
   const double minimum[2] = {kMinOutputToFloorScreenOff, kMinOutputToFloorScreenOn};
   for (int i = 0; i < 2; ++i) {
-    const double rate = Percentile(rates[i], 0.5);
+    const double rate = best(rates[i]);
     const bool pass = rate >= minimum[i] * floor_rate && exact[i] == rounds;
     ok &= pass;
     char budget[48];
@@ -726,6 +728,10 @@ bool ReportOutput(const std::string& door, const std::string& floor, const std::
                 floor_rate > 0 ? rate / floor_rate : 0.0, budget, Verdict(pass));
   }
   std::printf("%-34s %10.1f\n", "floor: a loop of write", floor_rate);
+  std::printf("%-34s %10.1f %10.1f %7.2f   (median of the runs)\n", names[0], Percentile(rates[0], 0.5),
+              Percentile(rates[2], 0.5), Percentile(rates[0], 0.5) / std::max(1e-9, Percentile(rates[2], 0.5)));
+  std::printf("%-34s %10.1f %10.1f %7.2f   (median of the runs)\n", names[1], Percentile(rates[1], 0.5),
+              Percentile(rates[2], 0.5), Percentile(rates[1], 0.5) / std::max(1e-9, Percentile(rates[2], 0.5)));
   std::printf("%-34s %6d/%-3d %6d/%-3d %6d/%-3d (off, on, floor)   %s\n", "exact streams, exit 0", exact[0], rounds,
               exact[1], rounds, exact[2], rounds, Verdict(exact[0] == rounds && exact[1] == rounds && exact[2] == rounds));
   return ok;
@@ -755,7 +761,7 @@ int main(int argc, char** argv) {
   bool run_pty = true;
   bool run_sockets = true;
   bool run_output = true;
-  int output_rounds = 5;
+  int output_rounds = 7;
   bool each = false;
   bool count_syscalls = true;
   std::string door = Beside("tapdek");

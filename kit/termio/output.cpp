@@ -73,8 +73,16 @@ void SentCarrierCheck(DoorContext& ctx) {
 }
 
 void DoorPrint(DoorContext& ctx, std::string_view text, int newline) {
+  // A copy only to add the line's end: a door printing a long text pays for
+  // its bytes, not for an allocation a line.
+  if (newline == 0) {
+    LocalWrite(ctx, text);
+    ctx.comm.CommSend(text);
+    SentCarrierCheck(ctx);
+    return;
+  }
   std::string bytes(text);
-  if (newline != 0) bytes += LineEnd(ctx);
+  bytes += LineEnd(ctx);
   LocalWrite(ctx, bytes);
   ctx.comm.CommSend(bytes);
   SentCarrierCheck(ctx);
