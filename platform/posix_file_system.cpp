@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -159,8 +158,8 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, E
   // a byte more: short of that byte, it is at its end, and the read that
   // would say so is not made. Anything else (or a file that grew) in slices.
   const bool regular = S_ISREG(st.st_mode);
-  // (A file of /proc says 0 bytes: at least a slice of 4 KiB.)
-  const size_t slice = regular ? std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 4096) : size_t{65536};
+  // (A file of /proc says 0 bytes: it is read in slices of 4 KiB.)
+  const size_t slice = regular ? (st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t{4096}) : size_t{65536};
   std::string data;
   size_t got = 0;
   for (;;) {

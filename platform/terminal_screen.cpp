@@ -338,6 +338,8 @@ TerminalScreen::~TerminalScreen() { impl_->Flush(); }
 
 void TerminalScreen::Flush() { impl_->Flush(); }
 
+bool TerminalScreen::Shown() const { return impl_->fd >= 0; }
+
 void TerminalScreen::Write(std::string_view bytes) {
   Impl& s = *impl_;
   size_t i = 0;

@@ -28,6 +28,7 @@ class TerminalScreen : public LocalScreen {
   /// The output is queued, a few kilobytes at most, and goes to the terminal
   /// here, when the door waits, and when the screen is destroyed.
   void Flush() override;
+  bool Shown() const override;
 
   /// Puts the terminal's colours and attributes back to its own (SGR 0)
   /// unless they are already: for the ways out that do not say so themselves.
