@@ -30,14 +30,16 @@ std::string PosixLineOpener::LineForPort(int com_port) {
 std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::string& error) {
   const std::string_view view(line_name);
   if (line_name == "stdio") return OpenStdioLine(error);
-  for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
+  for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:"),
+                                  std::string_view("telnet-answer-fd:")}) {
     if (!view.starts_with(prefix)) continue;
     int fd = -1;
     if (!ParseFd(view.substr(prefix.size()), fd)) {
       error = "COM line " + line_name + ": not a descriptor number";
       return nullptr;
     }
-    return prefix == "fd:" ? OpenFdLine(fd, error) : OpenTelnetFd(fd, error);
+    if (prefix == "fd:") return OpenFdLine(fd, error);
+    return OpenTelnetFd(fd, prefix == "telnet-fd:" ? TelnetOpening::kOffer : TelnetOpening::kAnswerOnly, error);
   }
   if (view.starts_with("tcp:")) return OpenLoopbackTcp(line_name.substr(4), error);
   return OpenSerialLine(line_name, error);
@@ -48,7 +50,8 @@ namespace {
 // Standard input or output by any of its names: the caller's terminal then
 // is the door's own.
 bool NamesStdio(const std::string& line) {
-  return line == "stdio" || line == "fd:0" || line == "fd:1" || line == "telnet-fd:0" || line == "telnet-fd:1";
+  return line == "stdio" || line == "fd:0" || line == "fd:1" || line == "telnet-fd:0" || line == "telnet-fd:1" ||
+         line == "telnet-answer-fd:0" || line == "telnet-answer-fd:1";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -73,9 +74,10 @@ std::string SizeNote(int fd) {
   return note;
 }
 
-bool ProbeDescriptor(int fd, std::string& found, std::string& error) {
+bool ProbeDescriptor(int fd, std::string& found, std::string& error, ErrorKind& kind) {
   const std::string name = "descriptor " + std::to_string(fd);
   if (!IsOpen(fd)) {
+    kind = ErrorKind::kNotOpen;
     error = name + " is not open (" + std::strerror(errno) + ")";
     return false;
   }
@@ -85,11 +87,14 @@ bool ProbeDescriptor(int fd, std::string& found, std::string& error) {
 
 }  // namespace
 
-bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found, std::string& error) {
+bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found, std::string& error,
+                                ErrorKind& kind) {
   const std::string_view view(line_name);
+  kind = ErrorKind::kSystem;
   if (line_name == "stdio") {
     for (int fd : {0, 1}) {
       if (!IsOpen(fd)) {
+        kind = ErrorKind::kNotOpen;
         error = std::string(fd == 0 ? "standard input" : "standard output") + " is not open";
         return false;
       }
@@ -97,18 +102,21 @@ bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found
     found = "standard input is " + Kind(0) + ", standard output " + Kind(1);
     return true;
   }
-  for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
+  for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:"),
+                                  std::string_view("telnet-answer-fd:")}) {
     if (!view.starts_with(prefix)) continue;
     int fd = -1;
     if (!ParseFd(view.substr(prefix.size()), fd)) {
+      kind = ErrorKind::kBadValue;
       error = "not a descriptor number";
       return false;
     }
-    return ProbeDescriptor(fd, found, error);
+    return ProbeDescriptor(fd, found, error, kind);
   }
   if (view.starts_with("tcp:")) {
     const std::string address = line_name.substr(4);
     if (!CheckLoopbackAddress(address, error)) {
+      kind = ErrorKind::kBadValue;
       const std::string prefix = line_name + ": ";
       if (error.starts_with(prefix)) error.erase(0, prefix.size());
       return false;
@@ -126,6 +134,7 @@ bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found
   const bool terminal = isatty(fd);
   close(fd);
   if (!terminal) {
+    kind = ErrorKind::kNotATerminal;
     error = "not a terminal device";
     return false;
   }
@@ -211,6 +220,18 @@ bool PosixSetupProbe::ProbeAppend(const std::string& path, std::string& found, s
   }
   found = "not there yet; the first call makes it";
   return true;
+}
+
+bool PosixSetupProbe::FolderExists(const std::string& path) {
+  struct stat st;
+  const std::string found = ResolvePathIgnoringCase(path).value_or(path);
+  return stat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string PosixSetupProbe::UserName() {
+  const uid_t uid = geteuid();
+  const passwd* pw = getpwuid(uid);
+  return pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "uid " + std::to_string(uid);
 }
 
 std::string PosixSetupProbe::AbsolutePath(const std::string& path) {

@@ -84,7 +84,15 @@ TEST(ProcessTest, HandsOverCrossedDescriptorsAndClosesEveryOther) {
   ready.CloseWrite();  // the child's copy is the only one left
   char byte;
   ASSERT_EQ(read(ready.fd[0], &byte, 1), 1);  // past the loader's own opens
-  EXPECT_EQ(OpenDescriptors(pid), "0 5 ");
+  // The shell's echo lends fd 1 to descriptor 5 and gives it back just after
+  // the byte is out: a busy machine can show that moment, so the list is
+  // taken again for up to a second before it counts as a leak.
+  std::string open_fds = OpenDescriptors(pid);
+  for (int tries = 0; open_fds != "0 5 " && tries < 100; ++tries) {
+    poll(nullptr, 0, 10);
+    open_fds = OpenDescriptors(pid);
+  }
+  EXPECT_EQ(open_fds, "0 5 ");
   close(leaked);
   hold.CloseWrite();
   EXPECT_TRUE(ReapProcess(pid, true, nullptr));
