@@ -83,6 +83,11 @@ int Comm::CommCarrierKnownLost() {
   return driver_.CarrierKnown(port_ - 1) ? 0 : 0x80;
 }
 
+bool Comm::CommCallerStoppedReading() {
+  Line* open = line();
+  return open != nullptr && open->StoppedReading();
+}
+
 int Comm::CommCharWaiting() {
   if (port_ == 0) return 0;
   return driver_.DataReady(port_ - 1) ? 1 : 0;

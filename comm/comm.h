@@ -38,6 +38,9 @@ class Comm {
   /// end of file, SIGHUP), asking the kernel nothing where a look would cost
   /// a system call: for the looks after a send, which only queues.
   int CommCarrierKnownLost();
+  /// True when the carrier is absent because the caller stopped reading
+  /// (a send stalled), not because the caller hung up.
+  bool CommCallerStoppedReading();
   /// Nonzero when a received byte waits; 0 without carrier or port.
   int CommCharWaiting();
   /// The next received byte 0..255, or -1 when none waits (or no port).

@@ -74,6 +74,10 @@ class Line {
   /// knows of (SIGHUP, or one a look found) that the loop has not seen. For
   /// a sleep, which takes no input and whose ppoll reports a hang-up.
   virtual bool AbsorbKnown() { return Absorb(); }
+  /// True when the carrier was given up because the caller stopped taking
+  /// the door's output (a send stalled for a minute), not because the caller
+  /// hung up: the sysop is told which.
+  virtual bool StoppedReading() const { return false; }
 
   /// Descriptor that becomes readable when input (or a hang-up) arrives, or -1.
   virtual int PollFd() const { return -1; }

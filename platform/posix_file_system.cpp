@@ -113,6 +113,13 @@ std::string AbsoluteFromHere(const std::string& path) {
   return std::string(buf) + "/" + path;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const Resolved r = Resolve(path);
+  return r.error == 0 && ::stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool PosixFileSystem::FileExists(const std::string& path) {
   // As written first: one stat both finds the file and says what it is.
   struct stat st;
@@ -151,22 +158,27 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, E
     ::close(fd);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {  // DOS would not open a folder either
-    error = Describe(path, EISDIR);
+  // Every file the door reads is a regular one; a FIFO would read as empty
+  // and a device as endless, so each is named as what it is.
+  if (!S_ISREG(st.st_mode)) {
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder, not a file"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO, not a file"
+                       : S_ISSOCK(st.st_mode) ? "a socket, not a file"
+                                              : "a device, not a file";
+    error = {ErrorKind::kNotAFile, path, what};
     ::close(fd);
     return false;
   }
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+  if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
     ::close(fd);
     error = {ErrorKind::kTooLarge, path, "File too large"};
     return false;
   }
-  // Read into the string itself, a regular file in one read of its size and
-  // a byte more: short of that byte, it is at its end, and the read that
-  // would say so is not made. Anything else (or a file that grew) in slices.
-  const bool regular = S_ISREG(st.st_mode);
-  // (A file of /proc says 0 bytes: it is read in slices of 4 KiB.)
-  const size_t slice = regular ? (st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t{4096}) : size_t{65536};
+  // Read into the string itself, in one read of the file's size and a byte
+  // more: short of that byte, it is at its end, and the read that would say
+  // so is not made. A file that grew is read on in slices of that size; a
+  // file of /proc says 0 bytes and is read in slices of 4 KiB.
+  const size_t slice = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t{4096};
   std::string data;
   size_t got = 0;
   for (;;) {
@@ -175,7 +187,7 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, E
     data.resize(got + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n > 0) {
       got += static_cast<size_t>(n);
-      if (regular && static_cast<size_t>(n) < slice && got == static_cast<uint64_t>(st.st_size)) break;
+      if (static_cast<size_t>(n) < slice && got == static_cast<uint64_t>(st.st_size)) break;
       if (data.size() > kMaxFileBytes) {
         ::close(fd);
         error = {ErrorKind::kTooLarge, path, "File too large"};

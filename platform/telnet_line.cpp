@@ -62,6 +62,8 @@ class TelnetLine : public Line {
   bool CarrierDetect() override { return !closed_ && !failed_ && raw_.CarrierDetect(); }
   bool CarrierKnown() override { return !closed_ && !failed_ && raw_.CarrierKnown(); }
 
+  bool StoppedReading() const override { return raw_.StoppedReading(); }
+
   bool ByteWaiting() override {
     Flush();  // a door that looks for an answer has shown the question
     const bool news = Take();

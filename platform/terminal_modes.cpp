@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
+
 namespace tapdek {
 namespace {
 
@@ -14,7 +16,10 @@ void Set(int fd, const termios& mode) {
 
 }  // namespace
 
-TerminalModes::~TerminalModes() { Restore(); }
+TerminalModes::~TerminalModes() {
+  Restore();
+  for (const Saved& s : saved_) ForgetTerminalForFault(s.fd);
+}
 
 void TerminalModes::MakeRaw(int fd) {
   termios original;
@@ -34,6 +39,7 @@ void TerminalModes::MakeRaw(int fd) {
     }
   }
   saved_.push_back(Saved{fd, original, raw});
+  RememberTerminalForFault(fd, original);
   Set(fd, raw);
 }
 
