@@ -82,6 +82,11 @@ bool Comm::CommCarrierLost() {
   return !driver_.Carrier(port_ - 1);
 }
 
+bool Comm::CommCarrierKnownLost() {
+  if (port_ == 0) return false;
+  return !driver_.CarrierKnown(port_ - 1);
+}
+
 bool Comm::CommCallerStoppedReading() {
   Line* open = line();
   return open != nullptr && open->StoppedReading();
@@ -89,9 +94,7 @@ bool Comm::CommCallerStoppedReading() {
 
 bool Comm::CommCharWaiting() {
   if (port_ == 0) return false;
-  const uint16_t status = driver_.Status(port_ - 1);
-  if (!(status & FossilDriver::kCarrier)) return false;
-  return (status & FossilDriver::kDataReady) != 0;
+  return driver_.DataReady(port_ - 1);
 }
 
 int Comm::CommReadChar() {

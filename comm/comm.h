@@ -52,6 +52,10 @@ class Comm {
   void CommFlush();
   /// True when the carrier is absent; false when present or no port.
   bool CommCarrierLost();
+  /// CommCarrierLost from what the line already knows (a failed write, an
+  /// end of file, SIGHUP), asking the kernel nothing where a look would cost
+  /// a system call: for the looks after a send, which only queues.
+  bool CommCarrierKnownLost();
   /// True when the carrier is absent because the caller stopped reading
   /// (a send stalled), not because the caller hung up.
   bool CommCallerStoppedReading();

@@ -69,6 +69,8 @@ void FdLine::MakeTerminalsRaw() {
     if (i == 1 && read_id_.known && write_id_.known && read_id_.dev == write_id_.dev &&
         read_id_.ino == write_id_.ino)
       continue;
+    // A socket has no mode to read.
+    if ((i == 0 ? read_id_ : write_id_).socket) continue;
     // One read of the mode serves as the one saved and the one changed.
     termios raw{};
     if (tcgetattr(fd, &raw) != 0) continue;
@@ -152,6 +154,17 @@ bool FdLine::Absorb() {
   return news;
 }
 
+bool FdLine::AbsorbKnown() {
+  bool news = false;
+  if (!gone() && HangupReceived()) {
+    MarkGone();
+    news = true;
+  }
+  news = news || unseen_;
+  unseen_ = false;
+  return news;
+}
+
 bool FdLine::CarrierDetect() {
   if (gone()) return false;
   if (HangupReceived()) {
@@ -163,9 +176,23 @@ bool FdLine::CarrierDetect() {
   return !gone();
 }
 
+bool FdLine::CarrierKnown() {
+  if (gone()) return false;
+  if (HangupReceived()) {
+    MarkGone();
+    return false;
+  }
+  return true;
+}
+
 bool FdLine::ByteWaiting() {
   // A door that looks for an answer has shown the question.
   Flush();
+  // A byte already taken in waits: the kernel is asked once they are used up.
+  if (!input_.empty()) {
+    unseen_ = gone() && unseen_;
+    return true;
+  }
   const bool news = Take();
   // The answer shows the loop every byte there is; only a loss stays unseen.
   unseen_ = gone() && (unseen_ || news);
