@@ -156,9 +156,9 @@ class GuardedLineOpener : public tapdek::LineOpener {
  public:
   explicit GuardedLineOpener(int line_fd) : line_fd_(line_fd) {}
   std::string LineForPort(int com_port) override { return real_.LineForPort(com_port); }
-  std::unique_ptr<tapdek::Line> Open(const std::string& line_name, std::string& error) override {
+  std::unique_ptr<tapdek::Line> Open(const std::string& line_name, tapdek::Error& error) override {
     if (line_name == "stdio" || Foreign(line_name)) {
-      error = "COM line " + line_name + ": held by the fuzzer";
+      error = {tapdek::ErrorKind::kNotOpen, "COM line " + line_name, "held by the fuzzer"};
       return nullptr;
     }
     return real_.Open(line_name, error);
@@ -267,13 +267,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       code = end.code;
     } catch (const tapdek::FatalError& e) {
       failure = e.what();
+      ctx.call.failure = e.error();  // as RunDoor logs it
       code = tapdek::kFatalExitCode;
     }
     FUZZ_CHECK(code == 0 || code == tapdek::kFatalExitCode, std::to_string(code));
-    if (!failure && !ctx.call.failure.empty()) failure = ctx.call.failure;
+    if (!failure && ctx.call.failure) failure = ctx.call.failure->Message();
     if (failure) FUZZ_CHECK(NamesWhatToFix(*failure, names), "a failure that names nothing to fix: " + *failure);
     ctx.comm.CommClose();
-    ctx.call.failure = failure.value_or("");
     log.Ended(ctx.s, ctx.call, code);
   }
   received += ReadAll(caller);
