@@ -76,15 +76,18 @@ TEST(ProcessTest, HandsOverCrossedDescriptorsAndClosesEveryOther) {
 
   Pipe hold, ready;
   const int leaked = fcntl(hold.fd[1], F_DUPFD, 0);  // not closed on exec
-  o = Shell("echo >&5; read line || true");
+  // The shell copies 5 to 1 for good before it writes, and opens nothing
+  // after: once the byte is here its descriptors are the ones it keeps (a
+  // redirection of the echo alone would hold a copy while it writes).
+  o = Shell("exec >&5; echo; read line || true");
   o.fds = {{hold.fd[0], 0}, {ready.fd[1], 5}};
   std::string error;
   const pid_t pid = StartProcess(o, error);
   ASSERT_GT(pid, 0) << error;
-  ready.CloseWrite();  // the child's copy is the only one left
+  ready.CloseWrite();  // the child's copies are the only ones left
   char byte;
   ASSERT_EQ(read(ready.fd[0], &byte, 1), 1);  // past the loader's own opens
-  EXPECT_EQ(OpenDescriptors(pid), "0 5 ");
+  EXPECT_EQ(OpenDescriptors(pid), "0 1 5 ");
   close(leaked);
   hold.CloseWrite();
   EXPECT_TRUE(ReapProcess(pid, true, nullptr));
