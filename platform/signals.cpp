@@ -28,10 +28,6 @@ void InstallSignalHandlers() {
   Set(SIGPIPE, SIG_IGN);
 }
 
-void RestoreSignalHandlers() {
-  for (int sig : kDoorSignals) Set(sig, SIG_DFL);
-}
-
 bool HangupReceived() { return g_hangup != 0; }
 bool TerminationRequested() { return g_terminate != 0; }
 int TerminationSignal() { return g_terminate; }

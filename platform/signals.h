@@ -13,9 +13,6 @@ void InstallSignalHandlers();
 /// The signals InstallSignalHandlers takes over.
 inline constexpr int kDoorSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
 
-/// Puts the default dispositions back (before a shell or another program runs).
-void RestoreSignalHandlers();
-
 bool HangupReceived();
 bool TerminationRequested();
 int TerminationSignal();
@@ -35,8 +32,8 @@ class EndingSignalsBlocked {
   sigset_t old_;
 };
 
-/// Thrown by the waiting code when a termination signal arrived; main puts the
-/// terminal back and ends with 128 + signal.
+/// Thrown by the waiting code when a termination signal arrived; RunDoor puts
+/// the terminal back and ends with 128 + signal.
 struct Terminated {
   int signal;
 };

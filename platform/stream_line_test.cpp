@@ -189,7 +189,6 @@ TEST(StreamLineSignals, HangupSignalLosesCarrierWithoutKillingTheDoor) {
               raise(SIGHUP);
               if (line->CarrierDetect()) return 12;
               if (line->Send("x")) return 13;
-              RestoreSignalHandlers();
               return 0;
             }),
             0);

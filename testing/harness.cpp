@@ -466,14 +466,11 @@ void ScriptedCaller::CloseCaller() {
 
 void ScriptedCaller::Run() {
   size_t searched = 0;
-  int64_t reply_at = -1;  // MonotonicNs() when the reply is due
   bool replied = false;
   char buf[8192];
   for (;;) {
-    int timeout = -1;
-    if (reply_at >= 0) timeout = MsLeft(reply_at);
     pollfd fds[2] = {{caller_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    poll(fds, 2, timeout);
+    poll(fds, 2, -1);
     std::unique_lock<std::mutex> lock(mu_);
     if (fds[1].revents & POLLIN) {
       char drop[16];
@@ -485,10 +482,6 @@ void ScriptedCaller::Run() {
       CloseCaller();
       changed_.notify_all();
       return;
-    }
-    if (reply_at >= 0 && MonotonicNs() >= reply_at) {
-      WriteAll(caller_fd_, reply_->data(), reply_->size());
-      reply_at = -1;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const size_t room = std::min(sizeof buf, hangup_after_ - received_.size());
@@ -505,11 +498,7 @@ void ScriptedCaller::Run() {
         const size_t from = searched > 3 ? searched - 3 : 0;
         if (received_.find(kQuery, from) != std::string::npos) {
           replied = true;
-          reply_at = MonotonicNs() + static_cast<int64_t>(reply_delay_ms_) * 1'000'000;
-          if (reply_delay_ms_ == 0) {
-            WriteAll(caller_fd_, reply_->data(), reply_->size());
-            reply_at = -1;
-          }
+          WriteAll(caller_fd_, reply_->data(), reply_->size());
         }
         searched = received_.size();
       }

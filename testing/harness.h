@@ -210,8 +210,6 @@ class ScriptedCaller {
   /// small pieces waits for the caller instead of running ahead. Before
   /// Start().
   void SetDoorSendBuffer(int bytes);
-  /// Waits this long after the query before the reply goes out.
-  void SetReplyDelay(int ms) { reply_delay_ms_ = ms; }
 
   /// Starts reading. Call it after the door has been started.
   void Start();
@@ -237,7 +235,6 @@ class ScriptedCaller {
   void CloseCaller();
 
   std::optional<std::string> reply_;
-  int reply_delay_ms_ = 0;
   size_t hangup_after_ = SIZE_MAX;
   int door_fd_ = -1;
   int caller_fd_ = -1;

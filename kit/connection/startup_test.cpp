@@ -19,7 +19,6 @@ namespace {
 const char kNodeFile[] = "/bbs/NODES.CNF";
 const char kDir[] = "/BBS/NODE";
 
-using samples::Lines;
 const std::string& kDoorSys = samples::kSampleDoorSys;
 const std::string kDorinfo = samples::SampleDorinfo("COM1");
 const std::string kDoor32 = samples::SampleDoor32();
