@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/call_stream.h"
+#include "platform/terminal_modes.h"
 
 namespace {
 
@@ -37,17 +38,6 @@ bool WriteAll(int fd, const std::string& bytes) {
 void SleepUntil(clockid_t clock, const timespec& at) {
   while (clock_nanosleep(clock, TIMER_ABSTIME, &at, nullptr) == EINTR) {
   }
-}
-
-// The same raw mode the door's line sets.
-void MakeRaw(termios& t) {
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
 }
 
 }  // namespace
@@ -68,7 +58,7 @@ int main(int argc, char** argv) {
   const bool tty = tcgetattr(out, &saved) == 0;
   if (tty) {
     termios raw = saved;
-    MakeRaw(raw);
+    tapdek::SetRawMode(raw, tapdek::CharacterFormat::kEightBitsNoParity);  // the door's line's raw mode
     tcsetattr(out, TCSANOW, &raw);
   }
   if (!WriteAll(out, stream.to_query)) return 1;

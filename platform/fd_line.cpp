@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "platform/signals.h"
+#include "platform/terminal_modes.h"
 
 namespace tapdek {
 namespace {
@@ -73,13 +74,7 @@ void FdLine::MakeTerminalsRaw() {
     termios raw{};
     if (tcgetattr(fd, &raw) != 0) continue;
     Remember(fd, raw);
-    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~OPOST;
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    SetRawMode(raw, CharacterFormat::kEightBitsNoParity);
     tcsetattr(fd, TCSANOW, &raw);
   }
 }

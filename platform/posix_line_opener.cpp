@@ -1,21 +1,16 @@
 #include "platform/posix_line_opener.h"
 
-#include <string_view>
-
+#include "platform/line_name.h"
 #include "platform/serial_line.h"
 #include "platform/settings.h"
 #include "platform/stream_line.h"
 #include "platform/tcp_line.h"
 #include "platform/telnet_line.h"
-#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
 
 constexpr int kMaxEnvPort = 9;
-
-// A descriptor number: plain decimal digits, no sign, no blanks.
-bool ParseFd(std::string_view text, int& fd) { return ParseDigits(text, 9, fd); }
 
 }  // namespace
 
@@ -28,30 +23,17 @@ std::string PosixLineOpener::LineForPort(int com_port) {
 }
 
 std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::string& error) {
-  const std::string_view view(line_name);
-  if (line_name == "stdio") return OpenStdioLine(error);
-  for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
-    if (!view.starts_with(prefix)) continue;
-    int fd = -1;
-    if (!ParseFd(view.substr(prefix.size()), fd)) {
-      error = "COM line " + line_name + ": not a descriptor number";
-      return nullptr;
-    }
-    return prefix == "fd:" ? OpenFdLine(fd, error) : OpenTelnetFd(fd, error);
+  const LineName line = ParseLineName(line_name);
+  switch (line.kind) {
+    case LineName::Kind::kStdio: return OpenStdioLine(error);
+    case LineName::Kind::kFd: return OpenFdLine(line.fd, error);
+    case LineName::Kind::kTelnetFd: return OpenTelnetFd(line.fd, error);
+    case LineName::Kind::kBadFd: error = "COM line " + line_name + ": not a descriptor number"; return nullptr;
+    case LineName::Kind::kTcp: return OpenLoopbackTcp(line.rest, error);
+    case LineName::Kind::kDevice: break;
   }
-  if (view.starts_with("tcp:")) return OpenLoopbackTcp(line_name.substr(4), error);
   return OpenSerialLine(line_name, error);
 }
-
-namespace {
-
-// Standard input or output by any of its names: the caller's terminal then
-// is the door's own.
-bool NamesStdio(const std::string& line) {
-  return line == "stdio" || line == "fd:0" || line == "fd:1" || line == "telnet-fd:0" || line == "telnet-fd:1";
-}
-
-}  // namespace
 
 bool AnyLineIsStdio(const std::string& named_line) {
   if (!named_line.empty()) return NamesStdio(named_line);

@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <string_view>
 
+#include "platform/line_name.h"
 #include "platform/posix_file_system.h"
 #include "platform/tcp_line.h"
-#include "platform/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -35,9 +34,6 @@ std::string Kind(int fd) {
   if (S_ISDIR(st.st_mode)) return "a folder";
   return "a file of another kind";
 }
-
-// The line opener's rule: plain decimal digits, no sign.
-bool ParseFd(std::string_view text, int& fd) { return ParseDigits(text, 9, fd); }
 
 std::string CurrentFolder() {
   char buf[4096];
@@ -86,8 +82,8 @@ bool ProbeDescriptor(int fd, std::string& found, std::string& error) {
 }  // namespace
 
 bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found, std::string& error) {
-  const std::string_view view(line_name);
-  if (line_name == "stdio") {
+  const LineName line = ParseLineName(line_name);
+  if (line.kind == LineName::Kind::kStdio) {
     for (int fd : {0, 1}) {
       if (!IsOpen(fd)) {
         error = std::string(fd == 0 ? "standard input" : "standard output") + " is not open";
@@ -97,18 +93,14 @@ bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found
     found = "standard input is " + Kind(0) + ", standard output " + Kind(1);
     return true;
   }
-  for (std::string_view prefix : {std::string_view("fd:"), std::string_view("telnet-fd:")}) {
-    if (!view.starts_with(prefix)) continue;
-    int fd = -1;
-    if (!ParseFd(view.substr(prefix.size()), fd)) {
-      error = "not a descriptor number";
-      return false;
-    }
-    return ProbeDescriptor(fd, found, error);
+  if (line.kind == LineName::Kind::kBadFd) {
+    error = "not a descriptor number";
+    return false;
   }
-  if (view.starts_with("tcp:")) {
-    const std::string address = line_name.substr(4);
-    if (!CheckLoopbackAddress(address, error)) {
+  if (line.kind == LineName::Kind::kFd || line.kind == LineName::Kind::kTelnetFd)
+    return ProbeDescriptor(line.fd, found, error);
+  if (line.kind == LineName::Kind::kTcp) {
+    if (!CheckLoopbackAddress(line.rest, error)) {
       const std::string prefix = line_name + ": ";
       if (error.starts_with(prefix)) error.erase(0, prefix.size());
       return false;

@@ -11,6 +11,7 @@
 
 #include "platform/fd_line.h"
 #include "platform/system_clock.h"
+#include "platform/terminal_modes.h"
 
 namespace tapdek {
 namespace {
@@ -46,15 +47,13 @@ bool SpeedCode(int32_t speed, speed_t& code) {
   }
 }
 
+// The device's own speed and character format; its flow control is the
+// settings' (Configure).
 void MakeRaw(termios& t) {
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  SetRawMode(t, CharacterFormat::kUnchanged);
   // CLOCAL off so that DCD counts; HUPCL off as in the saved mode.
   t.c_cflag &= ~(CLOCAL | HUPCL);
   t.c_cflag |= CREAD;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
 }
 
 class SerialLine : public FdLine {

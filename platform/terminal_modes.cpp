@@ -3,6 +3,9 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tapdek {
 namespace {
 
@@ -14,18 +17,27 @@ void Set(int fd, const termios& mode) {
 
 }  // namespace
 
+void SetRawMode(termios& mode, CharacterFormat format) {
+  mode.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  mode.c_oflag &= ~OPOST;
+  mode.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  if (format == CharacterFormat::kEightBitsNoParity) mode.c_cflag = (mode.c_cflag & ~(CSIZE | PARENB)) | CS8;
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
 TerminalModes::~TerminalModes() { Restore(); }
 
 void TerminalModes::MakeRaw(int fd) {
   termios original;
   if (fd < 0 || tcgetattr(fd, &original) != 0) return;
   termios raw = original;
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag = (raw.c_cflag & ~CSIZE) | CS8;
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
+  SetRawMode(raw, CharacterFormat::kEightBitsNoParity);
   for (Saved& s : saved_) {
     if (s.fd == fd) {  // already ours: keep the mode it was found in
       s.raw = raw;

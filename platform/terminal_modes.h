@@ -6,6 +6,19 @@
 
 namespace tapdek {
 
+/// What SetRawMode does to the character format.
+enum class CharacterFormat { kEightBitsNoParity, kUnchanged };
+
+/// Raw mode in `mode`: bytes pass as they are both ways (no echo, no line
+/// editing, no signals from keys, no XON/XOFF, no translation, a break read
+/// as a NUL) and a read returns at once with what there is (VMIN and VTIME
+/// 0). With kUnchanged the character format and the modem flags are left
+/// to the caller (a serial line keeps its own).
+void SetRawMode(termios& mode, CharacterFormat format);
+
+/// Whether two modes are the same in every flag and control character.
+bool SameModes(const termios& a, const termios& b);
+
 /// Saves the modes of terminals and puts them back when destroyed (and on
 /// Restore), so that every way out leaves them as they were found.
 class TerminalModes {

@@ -18,11 +18,6 @@ termios Mode(int fd) {
   return t;
 }
 
-bool Same(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 class TerminalModesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
@@ -50,14 +45,14 @@ TEST_F(TerminalModesTest, RawModeAndBackKeepingTypedKeys) {
     pollfd p{slave_, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 2000), 1);
     modes.Restore();
-    EXPECT_TRUE(Same(Mode(slave_), original));
+    EXPECT_TRUE(SameModes(Mode(slave_), original));
     modes.Reapply();
-    EXPECT_TRUE(Same(Mode(slave_), raw));
+    EXPECT_TRUE(SameModes(Mode(slave_), raw));
     char buf[8];
     EXPECT_EQ(read(slave_, buf, sizeof buf), 2);  // not flushed by the mode changes
     modes.MakeRaw(slave_);                        // twice: the first mode is still the one kept
   }
-  EXPECT_TRUE(Same(Mode(slave_), original));  // put back on destruction
+  EXPECT_TRUE(SameModes(Mode(slave_), original));  // put back on destruction
 }
 
 TEST_F(TerminalModesTest, NonTerminalIsLeftAlone) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/terminal_modes.h"
 #include "testing/expected_stream.h"
 #include "testing/harness.h"
 
@@ -25,11 +26,6 @@ constexpr int kExitMs = 15000;
 constexpr int kSeenMs = 8000;
 
 const char kFirstSceneLine[] = "!|1K|*|w0000270O00|1B0K0F0201EA0300000F08070000000000000K|c0F|W00|Y00000100";
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
 
 // Offsets of every "!|" a RIPscrip client reads as a command start, not as
 // text: "\!" is an escaped "!" (the "!" key's label), an odd run of

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/terminal_modes.h"
 #include "testing/expected_stream.h"
 #include "testing/harness.h"
 
@@ -37,11 +38,6 @@ constexpr char kLostNotice[] = "Shutting door down after lost carrier...";
 // What the telnet line offers before the door's first byte of data.
 constexpr char kTelnetOpening[] = "\xff\xfb\x00\xff\xfd\x00\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03";
 constexpr size_t kTelnetOpeningSize = sizeof kTelnetOpening - 1;
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
 
 std::vector<std::string> LogLines(const SetupDir& dir) {
   std::ifstream in(dir.Path("TAPDEK.LOG"), std::ios::binary);
