@@ -79,12 +79,6 @@ void FdLine::MakeTerminalsRaw() {
   }
 }
 
-void FdLine::Keep(const char* bytes, size_t n) {
-  // A flooding caller cannot grow the buffer: what does not fit is dropped.
-  const size_t room = kInputCap - input_.size();
-  input_.insert(input_.end(), bytes, bytes + (n < room ? n : room));
-}
-
 bool FdLine::Take() {
   if (gone()) return false;
   bool took = false;
@@ -95,7 +89,7 @@ bool FdLine::Take() {
     if (read_is_socket_) {
       const ssize_t n = recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
       if (n > 0) {
-        Keep(chunk, static_cast<size_t>(n));
+        input_.Keep(chunk, static_cast<size_t>(n));
         took = true;
         continue;
       }
@@ -123,7 +117,7 @@ bool FdLine::Take() {
     }
     const ssize_t n = read(read_fd_, chunk, sizeof chunk);
     if (n > 0) {
-      Keep(chunk, static_cast<size_t>(n));
+      input_.Keep(chunk, static_cast<size_t>(n));
       took = true;
       continue;
     }
@@ -142,9 +136,7 @@ bool FdLine::Absorb() {
     MarkGone();  // a SIGHUP taken outside the waiter's ppoll leaves nothing pending
     news = true;
   }
-  news = news || unseen_;
-  unseen_ = false;
-  return news;
+  return input_.Report(news);
 }
 
 bool FdLine::CarrierDetect() {
@@ -154,16 +146,15 @@ bool FdLine::CarrierDetect() {
     return false;
   }
   // Bytes taken here are not shown to the loop: news for its next wait.
-  if (Take()) unseen_ = true;
+  if (Take()) input_.Unseen();
   return !gone();
 }
 
 bool FdLine::ByteWaiting() {
   // A door that looks for an answer has shown the question.
   Flush();
-  const bool news = Take();
-  // The answer shows the loop every byte there is; only a loss stays unseen.
-  unseen_ = gone() && (unseen_ || news);
+  const bool news = Take();  // before the look at the loss it may find
+  input_.Shown(news, gone());
   return !input_.empty();
 }
 
@@ -171,24 +162,18 @@ int FdLine::ReadByte() {
   Flush();
   // What is buffered is handed out without a system call a byte; the kernel
   // is asked again once it is used up.
-  if (input_.empty() && Take()) unseen_ = true;
-  if (input_.empty()) return -1;
-  const int byte = static_cast<unsigned char>(input_.front());
-  input_.pop_front();
-  return byte;
+  if (input_.empty() && Take()) input_.Unseen();
+  return input_.Pop();
 }
 
 size_t FdLine::TakeBuffered(char* out, size_t max) {
-  const size_t n = input_.size() < max ? input_.size() : max;
-  std::copy_n(input_.begin(), n, out);
-  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
-  return n;
+  return input_.Move(out, max);
 }
 
 void FdLine::PurgeInput() {
-  const bool news = Take();
-  unseen_ = gone() && (unseen_ || news);
-  input_.clear();
+  const bool news = Take();  // before the look at the loss it may find
+  input_.Shown(news, gone());
+  input_.Clear();
 }
 
 bool FdLine::Send(std::string_view bytes) {
@@ -307,8 +292,7 @@ void FdLine::Close() {
     if (write_fd_ != read_fd_) close(write_fd_);
   }
   closed_ = true;
-  unseen_ = false;
-  input_.clear();
+  input_.Reset();
 }
 
 }  // namespace tapdek

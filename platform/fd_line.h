@@ -4,11 +4,11 @@
 #include <termios.h>
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/line.h"
+#include "platform/taken_input.h"
 
 namespace tapdek {
 
@@ -19,7 +19,7 @@ namespace tapdek {
 class FdLine : public Line {
  public:
   /// Input beyond this many unread bytes is dropped.
-  static constexpr size_t kInputCap = 64 * 1024;
+  static constexpr size_t kInputCap = TakenInput::kCap;
   /// A send that makes no progress for this long counts as a lost carrier.
   static constexpr int kSendStallMs = 60'000;
   /// Queued output past this many bytes goes out without waiting for the
@@ -68,7 +68,10 @@ class FdLine : public Line {
   bool gone() const { return gone_ || closed_; }
   /// Callers may fold a loss into another answer (no byte waiting), so it is
   /// news for the next wait too.
-  void MarkGone() { gone_ = unseen_ = true; }
+  void MarkGone() {
+    gone_ = true;
+    input_.Unseen();
+  }
   int read_fd() const { return read_fd_; }
   int write_fd() const { return write_fd_; }
 
@@ -77,7 +80,6 @@ class FdLine : public Line {
   // the caller gone.
   bool Take();
   bool HandOver(bool wait_for_room);
-  void Keep(const char* bytes, size_t n);
   void Remember(int fd, const termios& mode);
   // What one fstat tells of a descriptor, kept from the start so that each
   // is looked at once a call.
@@ -105,10 +107,7 @@ class FdLine : public Line {
   // non-blocking (-1: left as found).
   bool nonblocking_set_ = false;
   int saved_flags_ = -1;
-  // News taken in by a call that did not show it to the loop (bytes taken by
-  // a carrier look, a loss); the next Absorb reports it.
-  bool unseen_ = false;
-  std::deque<char> input_;
+  TakenInput input_;
   // Sent by the door, not yet handed to the kernel.
   std::string output_;
   // A flush was cut short for a door asked to end: nothing more is sent.

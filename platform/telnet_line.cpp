@@ -5,9 +5,9 @@
 #include <libtelnet.h>
 
 #include <cstring>
-#include <deque>
 
 #include "platform/fd_line.h"
+#include "platform/taken_input.h"
 
 namespace tapdek {
 namespace {
@@ -62,26 +62,22 @@ class TelnetLine : public Line {
 
   bool ByteWaiting() override {
     Flush();  // a door that looks for an answer has shown the question
-    const bool news = Take();
-    // The answer shows the loop every byte there is; only a loss stays unseen.
-    unseen_ = Lost() && (unseen_ || news);
+    const bool news = Take();  // before the look at the loss it may find
+    input_.Shown(news, Lost());
     return !input_.empty();
   }
 
   int ReadByte() override {
     Flush();
     // What is decoded is handed out without a system call a byte.
-    if (input_.empty() && Take()) unseen_ = true;
-    if (input_.empty()) return -1;
-    const int byte = static_cast<unsigned char>(input_.front());
-    input_.pop_front();
-    return byte;
+    if (input_.empty() && Take()) input_.Unseen();
+    return input_.Pop();
   }
 
   void PurgeInput() override {
-    const bool news = Take();
-    unseen_ = Lost() && (unseen_ || news);
-    input_.clear();
+    const bool news = Take();  // before the look at the loss it may find
+    input_.Shown(news, Lost());
+    input_.Clear();
   }
 
   bool OutputEmpty() override {
@@ -95,14 +91,12 @@ class TelnetLine : public Line {
     closed_ = true;
     raw_.Close();
     telnet_.reset();
-    input_.clear();
+    input_.Clear();
     out_.clear();
   }
 
   bool Absorb() override {
-    const bool news = Take() || unseen_;
-    unseen_ = false;
-    return news;
+    return input_.Report(Take());
   }
 
   int PollFd() const override { return closed_ || failed_ ? -1 : raw_.PollFd(); }
@@ -146,7 +140,7 @@ class TelnetLine : public Line {
         continue;
       }
       after_cr_ = c == '\r';
-      if (input_.size() < FdLine::kInputCap) input_.push_back(c);
+      input_.Keep(&c, 1);
     }
   }
 
@@ -179,11 +173,10 @@ class TelnetLine : public Line {
 
   FdLine raw_;
   std::unique_ptr<telnet_t, TelnetFree> telnet_;
-  std::deque<char> input_;
+  TakenInput input_;
   std::string out_;  // encoded bytes not yet handed to the socket
   bool after_cr_ = false;
   bool failed_ = false;
-  bool unseen_ = false;  // news a call took in without showing it to the loop
   bool closed_ = false;
 };
 
