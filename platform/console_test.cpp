@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/fakes/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 namespace tapdek {
@@ -79,9 +81,8 @@ TEST(ConsoleTest, HeadlessWhenAsked) {
 
 // A console named that is not a terminal is refused, and left as it was.
 TEST(ConsoleTest, NamedConsoleThatIsNoTerminalIsRefused) {
-  char folder[] = "/tmp/tapdek-console-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string dir = folder;
+  const ScratchFolder scratch("tapdek-console");
+  const std::string& dir = scratch.path();
   const std::string file = dir + "/screen.log";
   {
     std::ofstream(file) << "keep me";

@@ -1,5 +1,7 @@
 #include "platform/file_writer.h"
 
+#include "platform/fakes/scratch_folder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,13 +24,8 @@ std::string Slurp(const fs::path& path) {
 
 class FileWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/file_writer_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  ScratchFolder scratch_{"file_writer_test"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FileWriterTest, WritesTheWholeFileAndLeavesNothingElse) {

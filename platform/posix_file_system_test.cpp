@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fakes/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 namespace tapdek {
@@ -19,9 +21,6 @@ namespace fs = std::filesystem;
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tapdek-fs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
     fs::create_directories(root_ + "/node1");
     fs::create_directories(root_ + "/Bbs/Doors");
     Put("/node1/DOOR.SYS", "upper");
@@ -29,14 +28,14 @@ class PosixFileSystemTest : public ::testing::Test {
     Put("/node1/.hidden", "h");
     Put("/Bbs/Doors/tapdek.cfg", "cfg");
   }
-  void TearDown() override { fs::remove_all(root_); }
   void Put(const std::string& rel, const std::string& text) { std::ofstream(root_ + rel) << text; }
   std::string Read(const std::string& path) {
     std::string contents;
     Error error;
     return fs_.ReadFile(path, contents, error) ? contents : "error: " + error.failure;
   }
-  std::string root_;
+  ScratchFolder scratch_{"tapdek-fs"};
+  const std::string root_ = scratch_.path();
   PosixFileSystem fs_;
 };
 

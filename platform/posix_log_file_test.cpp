@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/fakes/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,22 +16,14 @@ namespace {
 
 class PosixLogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tapdek-log-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    unlink((dir_ + "/TAPDEK.LOG").c_str());
-    rmdir(dir_.c_str());
-  }
+  ScratchFolder scratch_{"tapdek-log"};
+  const std::string dir_ = scratch_.path();
   std::string Contents() const {
     std::ifstream in(dir_ + "/TAPDEK.LOG");
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
   }
-  std::string dir_;
 };
 
 TEST_F(PosixLogFileTest, LinesOfTwoDoorsAreAppendedWhole) {

@@ -16,23 +16,13 @@
 #include <string>
 
 #include "platform/fakes/loopback.h"
+#include "platform/fakes/scratch_folder.h"
 
 namespace tapdek {
 namespace {
 
 class PosixSetupProbeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tapdek-probe-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    for (const char* name : {"/LOG", "/folder/inner", "/file"}) unlink((dir_ + name).c_str());
-    rmdir((dir_ + "/folder/inner").c_str());
-    rmdir((dir_ + "/folder").c_str());
-    rmdir(dir_.c_str());
-  }
   void Write(const std::string& name, const std::string& bytes) const {
     const int fd = open((dir_ + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
@@ -41,7 +31,9 @@ class PosixSetupProbeTest : public ::testing::Test {
   }
 
   PosixSetupProbe probe_;
-  std::string dir_, found_, error_;
+  ScratchFolder scratch_{"tapdek-probe"};
+  const std::string dir_ = scratch_.path();
+  std::string found_, error_;
 };
 
 TEST_F(PosixSetupProbeTest, DescriptorLineIsLookedAtWithoutAByteSentOrRead) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fakes/scratch_folder.h"
 #include "platform/terminal_modes.h"
 
 namespace tapdek {
@@ -22,9 +23,6 @@ namespace fs = std::filesystem;
 class PosixShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tapdek-sh-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     const char* old = std::getenv("SHELL");
     had_shell_ = old != nullptr;
@@ -38,13 +36,13 @@ class PosixShellTest : public ::testing::Test {
     }
     close(master_);
     close(slave_);
-    fs::remove_all(dir_);
   }
   bool Raw() {
     termios t;
     return tcgetattr(slave_, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0;
   }
-  std::string dir_;
+  ScratchFolder scratch_{"tapdek-sh"};
+  const std::string dir_ = scratch_.path();
   int master_ = -1, slave_ = -1;
   bool had_shell_ = false;
   std::string old_shell_;

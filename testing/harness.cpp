@@ -168,18 +168,7 @@ std::string NodeRecord(const std::string& dir, const std::string& drop_name, con
 
 // ------------------------------------------------------------------ SetupDir
 
-SetupDir::SetupDir() {
-  char tmpl[] = "/tmp/tapdek-e2e-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error(std::string("mkdtemp: ") + strerror(errno));
-  path_ = tmpl;
-}
-
-SetupDir::~SetupDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string SetupDir::Path(const std::string& name) const { return path_ + "/" + name; }
+std::string SetupDir::Path(const std::string& name) const { return folder_.Path(name); }
 
 void SetupDir::Write(const std::string& name, const std::string& bytes) const {
   const fs::path file = Path(name);
@@ -203,7 +192,7 @@ void SetupDir::WriteNodes(const std::string& name, const std::vector<std::string
 void SetupDir::WriteStandard(const std::string& drop_name, const std::string& drop_bytes,
                              const std::string& fossil) const {
   WriteConfig("Test BBS", "Sam Sysop", Path("NODES.CNF"));
-  WriteNodes("NODES.CNF", {NodeRecord(path_, drop_name, fossil)});
+  WriteNodes("NODES.CNF", {NodeRecord(path(), drop_name, fossil)});
   std::string bytes = drop_bytes;
   if (bytes.empty()) {
     std::string kind = drop_name.substr(0, 6);

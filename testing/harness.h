@@ -42,6 +42,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fakes/scratch_folder.h"
+
 namespace tapdek::e2e {
 
 /// Monotonic time in nanoseconds (CLOCK_MONOTONIC), the clock every figure of
@@ -70,13 +72,12 @@ std::string NodeRecord(const std::string& dir, const std::string& drop_name, con
 /// A temporary door folder, removed with everything in it when destroyed.
 class SetupDir {
  public:
-  SetupDir();
-  ~SetupDir();
+  SetupDir() = default;
   SetupDir(const SetupDir&) = delete;
   SetupDir& operator=(const SetupDir&) = delete;
 
   /// The folder's absolute path (no trailing separator).
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
   /// path() + "/" + name.
   std::string Path(const std::string& name) const;
 
@@ -97,7 +98,7 @@ class SetupDir {
                      const std::string& fossil = "N") const;
 
  private:
-  std::string path_;
+  ScratchFolder folder_{"tapdek-e2e"};
 };
 
 /// How to start the door.

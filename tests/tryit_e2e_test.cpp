@@ -20,6 +20,7 @@
 #include <string>
 
 #include "door/keyboard_scene.h"
+#include "platform/fakes/scratch_folder.h"
 #include "platform/process.h"
 #include "testing/harness.h"
 #include "testing/telnet_caller.h"
@@ -36,9 +37,6 @@ constexpr char kQuery[] = "\x1b[0!";
 class TryItTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tapdek-tryit-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    tmp_ = tmpl;
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     ProcessOptions tryit;
@@ -67,7 +65,6 @@ class TryItTest : public ::testing::Test {
       ReapProcess(pid_, true, nullptr);
     }
     if (out_ >= 0) close(out_);
-    fs::remove_all(tmp_);
   }
 
   bool WaitForOutput(const std::regex& re, int timeout_ms) {
@@ -128,7 +125,8 @@ class TryItTest : public ::testing::Test {
     return prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) == 0;
   }
 
-  fs::path tmp_;
+  ScratchFolder scratch_{"tapdek-tryit-test"};
+  const std::string tmp_ = scratch_.path();
   pid_t pid_ = -1;
   int out_ = -1;
   int port_ = 0;
