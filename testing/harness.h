@@ -42,6 +42,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/connection/graphics_detect.h"
+#include "kit/testing/sample_drop_files.h"
 #include "platform/fakes/scratch_folder.h"
 
 namespace tapdek::e2e {
@@ -50,24 +52,20 @@ namespace tapdek::e2e {
 /// the harness is taken on.
 int64_t MonotonicNs();
 
-/// Lines joined, each followed by `eol` (CR LF unless said otherwise).
-std::string JoinLines(const std::vector<std::string>& lines, const std::string& eol = "\r\n");
+/// The kit's sample drop files and lines (samples::), for the programs run
+/// as a BBS runs them.
+using samples::DoorSysFile;
+using samples::DorinfoFile;
+using samples::Door32File;
+using samples::Lines;
+using samples::TribbsFile;
 
-/// Drop files shaped like the ones BBS packages write, for "Joe User"
-/// (DORINFO: "JOE USER") with security level 50 and 60 minutes. Lines end in
-/// `eol`; pass "\n" for the LF-only files of Linux BBS packages.
-std::string DoorSysFile(const std::string& com = "COM1:", const std::string& user = "JOE USER",
-                        const std::string& eol = "\r\n");
-std::string DorinfoFile(const std::string& com = "COM1", const std::string& eol = "\r\n");
-std::string TribbsFile(const std::string& com = "1", const std::string& eol = "\r\n");
-/// comm_type 0 local, 1 an inherited descriptor `handle`, 2 a telnet socket.
-std::string Door32File(int comm_type = 0, int handle = 0, const std::string& eol = "\r\n");
-
-/// One 104-byte node record: drop-file folder (80), name (12), interrupt line
-/// (2), unused (3), FOSSIL flag (1), speed (6), each padded with blanks.
-/// Texts longer than their field are cut to it.
-std::string NodeRecord(const std::string& dir, const std::string& drop_name, const std::string& fossil = "N",
-                       const std::string& speed = "38400", const std::string& irq = "");
+/// A node record as the setups here write it: no FOSSIL and 38400 bps
+/// unless said otherwise.
+inline std::string NodeRecord(const std::string& dir, const std::string& drop_name, const std::string& fossil = "N",
+                              const std::string& speed = "38400", const std::string& irq = "") {
+  return samples::NodeRecord(dir, drop_name, fossil, speed, irq);
+}
 
 /// A temporary door folder, removed with everything in it when destroyed.
 class SetupDir {
@@ -187,7 +185,6 @@ class DoorProcess {
 /// can hang up after a number of bytes received.
 class ScriptedCaller {
  public:
-  static constexpr char kQuery[] = "\x1b[0!";
   static constexpr char kRipReply[] = "RIPSCRIP015400";
 
   /// reply: what the terminal answers to the query (nullopt: nothing).

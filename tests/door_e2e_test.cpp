@@ -285,14 +285,14 @@ TEST(DoorE2eTest, HangupSignalDuringDetectionTakesTheLostCarrierPath) {
   Call call;
   call.dir.WriteStandard("DOOR.SYS");
   call.Start({"1"});
-  ASSERT_TRUE(call.caller->WaitFor(ScriptedCaller::kQuery, kSeenMs));
+  ASSERT_TRUE(call.caller->WaitFor(kRipQuery, kSeenMs));
   call.door.Signal(SIGHUP);
   EXPECT_EQ(call.Finish(), 0) << call.door.stderr_text();
   EXPECT_TRUE(call.sysop->WaitForText("Loss of Carrier has been detected.", 2000)) << call.Screen();
   EXPECT_EQ(call.sysop->Row(13).substr(0, 40), "Shutting door down after lost carrier...");
   // Nothing more went to the caller after the query: no colour, no clear.
   const std::string got = call.caller->received();
-  EXPECT_EQ(got.substr(got.size() - 4), ScriptedCaller::kQuery);
+  EXPECT_EQ(got.substr(got.size() - 4), kRipQuery);
   EXPECT_TRUE(SameModes(call.sysop->Modes(), call.modes_before));
 }
 
@@ -300,7 +300,7 @@ TEST(DoorE2eTest, TerminationSignalPutsTheSysopTerminalBack) {
   Call call;
   call.dir.WriteStandard("DOOR.SYS");
   call.Start({"1"});
-  ASSERT_TRUE(call.caller->WaitFor(ScriptedCaller::kQuery, kSeenMs));
+  ASSERT_TRUE(call.caller->WaitFor(kRipQuery, kSeenMs));
   EXPECT_FALSE(SameModes(call.sysop->Modes(), call.modes_before));  // raw while it runs
   call.door.Signal(SIGTERM);
   EXPECT_EQ(call.Finish(), 128 + SIGTERM) << call.door.stderr_text();

@@ -133,7 +133,7 @@ void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
 // The byte count of a cut in `stream`, which is `opening` (the telnet
 // line's offers) and then the door's data; SIZE_MAX for none.
 size_t CutAt(Cut cut, const std::string& opening, const std::string& stream) {
-  const size_t query = stream.find(ScriptedCaller::kQuery, opening.size());
+  const size_t query = stream.find(kRipQuery, opening.size());
   switch (cut) {
     case Cut::kNothing: return 0;
     case Cut::kFirstByte: return 1;
@@ -262,7 +262,7 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
   opt.fds = {{caller.door_fd(), 3}};
   if (c.moment == Moment::kAtAnAskdoorPrompt) {
     opt.binary = std::string(TAPDEK_BINARY_DIR) + "/askdoor";
-    dir.Write("ASKDOOR.CFG", JoinLines({"Test BBS", "Sam Sysop", dir.Path("NODES.CNF")}));
+    dir.Write("ASKDOOR.CFG", Lines({"Test BBS", "Sam Sysop", dir.Path("NODES.CNF")}));
   }
   if (c.moment == Moment::kInAFailurePause) dir.WriteConfig("Test BBS", "Sam Sysop", dir.Path("MISSING.CNF"));
   const bool stalled = c.moment == Moment::kStalledBeforeTheQuery;
@@ -286,7 +286,7 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
           << door.stderr_text();
       break;
     case Moment::kWaitingForTheReply:
-      ASSERT_TRUE(caller.WaitFor(ScriptedCaller::kQuery, kSeenMs)) << door.stderr_text();
+      ASSERT_TRUE(caller.WaitFor(kRipQuery, kSeenMs)) << door.stderr_text();
       break;
     case Moment::kInTheExitDelay:
       ASSERT_TRUE(caller.WaitFor(ExpectedCallerStream(true, KeyboardScene()), kSeenMs)) << door.stderr_text();

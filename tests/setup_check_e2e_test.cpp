@@ -117,7 +117,7 @@ TEST_F(SetupCheckE2eTest, GoodSetupPassesEachStepAndLeavesTheLineAlone) {
       "ok    log            " + Real(dir.path()) + "/TAPDEK.LOG: not there yet; the first call makes it",
       "Ready: a call on node 1 would start.",
   };
-  EXPECT_EQ(run.out, e2e::JoinLines(expected, "\n"));
+  EXPECT_EQ(run.out, e2e::Lines(expected, "\n"));
 
   EXPECT_EQ(Waiting(caller_end()), "");         // no telnet options, no byte at all
   EXPECT_EQ(Waiting(door_end()), "typed");      // and nothing taken from the caller

@@ -61,7 +61,7 @@ TEST(SysopTerminalE2eTest, EveryWayOutPutsBackTheModesAndTheColours) {
     ASSERT_TRUE(door.Start(opt)) << door.error();
     caller.Start();
     if (way.signal != 0) {
-      ASSERT_TRUE(caller.WaitFor(ScriptedCaller::kQuery, kSeenMs));
+      ASSERT_TRUE(caller.WaitFor(kRipQuery, kSeenMs));
       // The status line is drawn in colour before the door asks the caller.
       ASSERT_TRUE(sysop.WaitForText("TAPDEK v3.02", kSeenMs)) << sysop.Text();
       EXPECT_FALSE(sysop.PenIsPlain());

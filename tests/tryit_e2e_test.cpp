@@ -31,8 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::TelnetCaller;
 
-constexpr char kQuery[] = "\x1b[0!";
-
 // tapdek-tryit on a free port, its output read through a pipe.
 class TryItTest : public ::testing::Test {
  protected:
@@ -143,8 +141,8 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
   ASSERT_TRUE(WaitForOutput(std::regex("call 2 from 127\\.0\\.0\\.1:[0-9]+ on node 2: door started"), 5000))
       << output_;
 
-  ASSERT_TRUE(rip.WaitFor(kQuery, 10'000)) << rip.data();
-  ASSERT_TRUE(plain.WaitFor(kQuery, 10'000)) << plain.data();
+  ASSERT_TRUE(rip.WaitFor(kRipQuery, 10'000)) << rip.data();
+  ASSERT_TRUE(plain.WaitFor(kRipQuery, 10'000)) << plain.data();
   EXPECT_FALSE(TempIsEmpty());  // each call's folder exists while it runs
   ASSERT_TRUE(rip.Send("RIPSCRIP015410"));
   // The plain caller does not answer and is handed back after the query.
@@ -154,7 +152,7 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
   // The door asked the client for binary mode and to leave echo to it.
   EXPECT_NE(rip.negotiation().find("WILL 0, DO 0, WILL 1, WILL 3, DO 3"), std::string::npos)
       << rip.negotiation();
-  EXPECT_NE(rip.data().find(e2e::JoinLines(KeyboardScene())), std::string::npos) << rip.data();
+  EXPECT_NE(rip.data().find(e2e::Lines(KeyboardScene())), std::string::npos) << rip.data();
   EXPECT_EQ(plain.data().find(KeyboardScene()[0]), std::string::npos) << plain.data();
 
   EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;
@@ -174,7 +172,7 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
 
 TEST_F(TryItTest, StopEndsRunningDoorsAndLeavesNoFolder) {
   TelnetCaller caller = TelnetCaller::Connect(port_);
-  ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data();
+  ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data();
   EXPECT_EQ(StopTryIt(8000), 0) << output_;
   EXPECT_TRUE(caller.WaitClosed(2000));
   EXPECT_NE(output_.find("stopping: ending 1 running door(s)"), std::string::npos) << output_;
