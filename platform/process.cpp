@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -226,5 +229,26 @@ bool ReapProcess(pid_t pid, bool block, int* status, rusage* usage) {
 }
 
 int OpenProcessFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+bool ReapWithin(pid_t pid, int grace_ms, int* status) {
+  if (ReapProcess(pid, false, status)) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+  const int end_fd = OpenProcessFd(pid);
+  bool ended = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    // Without a pidfd the end is looked for every 10 ms.
+    pollfd p{end_fd, POLLIN, 0};
+    poll(&p, end_fd >= 0 ? 1 : 0, static_cast<int>(end_fd >= 0 ? left : std::min<int64_t>(left, 10)));
+    if ((ended = ReapProcess(pid, false, status))) break;
+  }
+  if (end_fd >= 0) close(end_fd);
+  if (ended) return true;
+  kill(pid, SIGKILL);
+  ReapProcess(pid, true, status);
+  return false;
+}
 
 }  // namespace tapdek

@@ -62,6 +62,11 @@ std::vector<std::string> ChangedEnvironment(const std::function<bool(std::string
 /// in `status` and `usage` (either may be null).
 bool ReapProcess(pid_t pid, bool block, int* status, rusage* usage = nullptr);
 
+/// Gives `pid` up to `grace_ms` to end, then kills it (SIGKILL); reaps it
+/// either way, its wait status in `status` (may be null). True when it ended
+/// within the grace, false when it was killed.
+bool ReapWithin(pid_t pid, int grace_ms, int* status = nullptr);
+
 /// A descriptor that polls readable once `pid` has ended, or -1 where the
 /// kernel offers none (then poll for the end with ReapProcess).
 int OpenProcessFd(pid_t pid);

@@ -17,6 +17,7 @@
 #include "platform/fakes/read_available.h"
 #include "platform/fd_line.h"
 #include "platform/poll_waiter.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal_keyboard.h"
 
@@ -271,10 +272,7 @@ TEST(StreamLineSignals, TerminationEndsASendToAStalledCaller) {
   usleep(200'000);  // into the stalled send
   kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(50'000);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+  if (!ReapWithin(pid, 5000, &status)) {
     ADD_FAILURE() << "the send still waited 5 s after SIGTERM";
     return;
   }

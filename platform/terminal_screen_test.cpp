@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include "platform/process.h"
+
 namespace tapdek {
 namespace {
 
@@ -315,10 +317,7 @@ TEST(TerminalScreenStallTest, ATerminalThatStopsReadingDoesNotHoldUpTheDoor) {
     _exit((fcntl(slave, F_GETFL) & O_NONBLOCK) ? 1 : 0);  // the descriptor is left as it was
   }
   int status = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(50'000);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+  if (!ReapWithin(pid, 5000, &status)) {
     ADD_FAILURE() << "the writes still waited after 5 s";
   } else {
     EXPECT_TRUE(WIFEXITED(status));

@@ -163,10 +163,7 @@ void SetupDir::WriteStandard(const std::string& drop_name, const std::string& dr
 // --------------------------------------------------------------- DoorProcess
 
 DoorProcess::~DoorProcess() {
-  if (running()) {
-    kill(pid_, SIGKILL);
-    Reap(true);
-  }
+  if (running()) ReapWithin(pid_, 0);
   CloseFd(stderr_fd_);
   CloseFd(pidfd_);
 }

@@ -58,10 +58,7 @@ class TryItTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      ReapProcess(pid_, true, nullptr);
-    }
+    if (pid_ > 0) ReapWithin(pid_, 0);
     if (out_ >= 0) close(out_);
   }
 
