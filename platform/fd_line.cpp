@@ -84,38 +84,31 @@ bool FdLine::Take() {
   bool took = false;
   char chunk[4096];
   for (int pass = 0; pass < kMaxReadsPerAbsorb; ++pass) {
-    // A socket is read with MSG_DONTWAIT straight away: one system call a
-    // look at the carrier is what a call costs.
+    ssize_t n;
     if (read_is_socket_) {
-      const ssize_t n = recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n > 0) {
-        input_.Keep(chunk, static_cast<size_t>(n));
-        took = true;
-        continue;
+      // A socket is read with MSG_DONTWAIT straight away: one system call a
+      // look at the carrier is what a call costs.
+      n = recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    } else {
+      pollfd p{read_fd_, POLLIN, 0};
+      const int ready = poll(&p, 1, 0);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        MarkGone();
+        return true;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return took;
-      MarkGone();  // end of file or a reset: the caller is gone
-      return true;
+      if (ready == 0) return took;
+      if (p.revents & (POLLERR | POLLNVAL)) {
+        MarkGone();
+        return true;
+      }
+      if (!(p.revents & POLLIN)) {
+        if (!(p.revents & POLLHUP)) return took;
+        MarkGone();
+        return true;
+      }
+      n = read(read_fd_, chunk, sizeof chunk);
     }
-    pollfd p{read_fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      MarkGone();
-      return true;
-    }
-    if (ready == 0) return took;
-    if (p.revents & (POLLERR | POLLNVAL)) {
-      MarkGone();
-      return true;
-    }
-    if (!(p.revents & POLLIN)) {
-      if (!(p.revents & POLLHUP)) return took;
-      MarkGone();
-      return true;
-    }
-    const ssize_t n = read(read_fd_, chunk, sizeof chunk);
     if (n > 0) {
       input_.Keep(chunk, static_cast<size_t>(n));
       took = true;
