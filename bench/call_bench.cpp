@@ -55,7 +55,7 @@
 
 #include "bench/call_stream.h"
 #include "kit/testing/sample_drop_files.h"
-#include "platform/process.h"
+#include "platform/posix/process.h"
 
 extern char** environ;
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "bench/call_stream.h"
-#include "platform/terminal_modes.h"
+#include "platform/posix/terminal_modes.h"
 
 namespace {
 

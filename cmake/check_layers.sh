@@ -2,7 +2,7 @@
 # Checks the build's rules on the tree and on what a build made:
 #   check_layers.sh SOURCE_DIR BUILD_DIR/layers.manifest
 # (the manifest is written by tapdek_layer_manifest, cmake/TapdekLayer.cmake).
-# - No CMake file globs its sources; only platform/process.cpp starts a
+# - No CMake file globs its sources; only platform/posix/process.cpp starts a
 #   program, and only platform/ forks (its tests, to keep signal state apart).
 # - No include climbs out of its folder ("../"): a layer reaches another
 #   only through the include roots its links give it.
@@ -28,13 +28,13 @@ if [ -n "$globs" ]; then
   status=1
 fi
 
-# Programs are started through platform/process.h alone.
-starts=$(sources | grep -v "^$src/platform/process\.cpp$" |
+# Programs are started through platform/posix/process.h alone.
+starts=$(sources | grep -v "^$src/platform/posix/process\.cpp$" |
   xargs -r grep -HnE '(^|[^A-Za-z0-9_])(exec(l|lp|le|v|vp|vpe|ve)|fexecve|posix_spawnp?|system|popen)[[:space:]]*\(')
 forks=$(sources | grep -v "^$src/platform/" |
   xargs -r grep -HnE '(^|[^A-Za-z0-9_])v?fork[[:space:]]*\(')
 if [ -n "$starts$forks" ]; then
-  echo "processes started outside platform/process.cpp (use platform/process.h):"
+  echo "processes started outside platform/posix/process.cpp (use platform/posix/process.h):"
   printf '%s\n' "$starts" "$forks" | grep .
   status=1
 fi

@@ -21,8 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/file_writer.h"
-#include "platform/process.h"
+#include "platform/posix/file_writer.h"
+#include "platform/posix/process.h"
 
 namespace tapdek::e2e {
 namespace {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
-#include "platform/terminal_modes.h"
+#include "platform/posix/terminal_modes.h"
 #include "testing/expected_stream.h"
 #include "testing/harness.h"
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal_modes.h"
+#include "platform/posix/terminal_modes.h"
 #include "testing/harness.h"
 
 namespace tapdek::e2e {

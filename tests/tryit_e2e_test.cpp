@@ -21,7 +21,7 @@
 
 #include "door/keyboard_scene.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/process.h"
+#include "platform/posix/process.h"
 #include "testing/harness.h"
 #include "testing/telnet_caller.h"
 

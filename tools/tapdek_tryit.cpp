@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
-#include "platform/file_writer.h"
-#include "platform/process.h"
-#include "platform/text_fields.h"
+#include "platform/posix/file_writer.h"
+#include "platform/posix/process.h"
+#include "platform/pure/text_fields.h"
 #include "tapdek/version.h"
 
 namespace {

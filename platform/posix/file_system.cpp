@@ -1,0 +1,181 @@
+#include "platform/posix/file_system.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace tapdek {
+namespace {
+
+// Larger than any file the door reads; keeps a mistaken path (a device, a
+// huge log) from filling memory.
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// The path found, or the errno of the failure: ENOENT when the last part is
+// missing, ENOTDIR when a folder on the way is.
+struct Resolved {
+  std::string path;
+  int error = 0;
+};
+
+// as_written_missing: the caller has already found that the path as written
+// does not exist, so the first look is not made again.
+Resolved Resolve(const std::string& path, bool as_written_missing = false) {
+  if (path.empty()) return {"", ENOENT};
+  if (!as_written_missing && Exists(path)) return {path, 0};
+
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  std::string base = path[0] == '/' ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string& part = parts[i];
+    std::string exact = base + part;
+    if (part == "." || part == ".." || Exists(exact)) {
+      base = exact + (last ? "" : "/");
+      continue;
+    }
+    DIR* dir = ::opendir(base.empty() ? "." : base.c_str());
+    if (dir == nullptr) return {"", errno == EACCES ? EACCES : ENOTDIR};
+    std::string best;
+    while (const dirent* entry = ::readdir(dir)) {
+      const bool first = best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0;
+      if (first && SameIgnoringCase(entry->d_name, part)) best = entry->d_name;
+    }
+    ::closedir(dir);
+    if (best.empty()) return {"", last ? ENOENT : ENOTDIR};
+    base += best + (last ? "" : "/");
+  }
+  return {base, 0};
+}
+
+Error Describe(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT: return {ErrorKind::kNotFound, path, "File not found"};
+    case EISDIR: return {ErrorKind::kNotAFile, path, "File not found"};
+    case ENOTDIR: return {ErrorKind::kFolderNotFound, path, "Path not found"};
+    case EACCES:
+    case EPERM: return {ErrorKind::kPermission, path, "Permission denied"};
+    default: return {ErrorKind::kSystem, path, std::strerror(error)};
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvePathIgnoringCase(const std::string& path) {
+  Resolved r = Resolve(path);
+  if (r.error != 0) return std::nullopt;
+  return r.path;
+}
+
+bool ChangeDirectory(const std::string& path, std::string& error) {
+  if (::chdir(path.c_str()) == 0) return true;
+  const int first = errno;
+  const Resolved r = Resolve(path);
+  if (r.error == 0 && ::chdir(r.path.c_str()) == 0) return true;
+  error = std::strerror(first);
+  return false;
+}
+
+bool PosixFileSystem::FileExists(const std::string& path) {
+  // As written first: one stat both finds the file and says what it is.
+  struct stat st;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  const Resolved r = Resolve(path, true);
+  return r.error == 0 && ::stat(r.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, Error& error) {
+  contents.clear();
+  // Non-blocking, so that a FIFO without a writer cannot hang the door.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // Opened as written first, so a file found as written costs no stat; the
+  // case-blind search only when the path as written is not there.
+  int fd = path.empty() ? -1 : ::open(path.c_str(), kFlags);
+  if (fd < 0) {
+    const int first = path.empty() ? ENOENT : errno;
+    if (!path.empty() && Exists(path)) {  // there, but could not be opened
+      error = Describe(path, first);
+      return false;
+    }
+    const Resolved r = Resolve(path, true);
+    if (r.error != 0) {
+      error = Describe(path, r.error);
+      return false;
+    }
+    fd = ::open(r.path.c_str(), kFlags);
+    if (fd < 0) {
+      error = Describe(path, errno);
+      return false;
+    }
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = Describe(path, errno);
+    ::close(fd);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {  // DOS would not open a folder either
+    error = Describe(path, EISDIR);
+    ::close(fd);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    error = {ErrorKind::kTooLarge, path, "File too large"};
+    return false;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data.append(buf, static_cast<size_t>(n));
+      if (data.size() > kMaxFileBytes) {
+        ::close(fd);
+        error = {ErrorKind::kTooLarge, path, "File too large"};
+        return false;
+      }
+    } else if (n == 0 || errno == EAGAIN) {
+      break;
+    } else if (errno != EINTR) {
+      error = Describe(path, errno);
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  contents = std::move(data);
+  error = {};
+  return true;
+}
+
+}  // namespace tapdek

@@ -1,0 +1,71 @@
+#include "platform/posix/terminal_modes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace tapdek {
+namespace {
+
+termios Mode(int fd) {
+  termios t;
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  return t;
+}
+
+class TerminalModesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(TerminalModesTest, RawModeAndBackKeepingTypedKeys) {
+  const termios original = Mode(slave_);
+  {
+    TerminalModes modes;
+    modes.MakeRaw(slave_);
+    const termios raw = Mode(slave_);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(raw.c_cc[VMIN], 0);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+
+    ASSERT_EQ(write(master_, "ab", 2), 2);
+    pollfd p{slave_, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    modes.Restore();
+    EXPECT_TRUE(SameModes(Mode(slave_), original));
+    modes.Reapply();
+    EXPECT_TRUE(SameModes(Mode(slave_), raw));
+    char buf[8];
+    EXPECT_EQ(read(slave_, buf, sizeof buf), 2);  // not flushed by the mode changes
+    modes.MakeRaw(slave_);                        // twice: the first mode is still the one kept
+  }
+  EXPECT_TRUE(SameModes(Mode(slave_), original));  // put back on destruction
+}
+
+TEST_F(TerminalModesTest, NonTerminalIsLeftAlone) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  TerminalModes modes;
+  modes.MakeRaw(p[0]);
+  modes.MakeRaw(-1);
+  modes.Restore();
+  modes.Reapply();
+  close(p[0]);
+  close(p[1]);
+}
+
+}  // namespace
+}  // namespace tapdek
