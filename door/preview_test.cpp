@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "render/font8x8.h"
+#include "render/png_reader.h"
 #include "render/rip_renderer.h"
 
 namespace tapdek {
@@ -67,7 +70,8 @@ constexpr int kSurface = 7, kLabel = 0, kHighlight = 15, kShadow = 8, kBackgroun
 constexpr int kBorder = 5;
 
 bool LabelPixel(const Key& k, int x, int y) {
-  const int lx = k.x + (k.w - 8 * static_cast<int>(k.label.size())) / 2, ly = k.y + (kHeight - 8) / 2;
+  // Centred, the odd row left over above: face top + 4.
+  const int lx = k.x + (k.w - 8 * static_cast<int>(k.label.size())) / 2, ly = k.y + 4;
   if (y < ly || y >= ly + 8 || x < lx || x >= lx + 8 * static_cast<int>(k.label.size())) return false;
   const render::Glyph& g = render::Glyph8x8(static_cast<unsigned char>(k.label[(x - lx) / 8]));
   return (g[y - ly] >> (7 - (x - lx) % 8)) & 1;
@@ -147,6 +151,14 @@ TEST_F(KeyboardPictureTest, EachKeyShowsItsFaceLabelBevelAndFrame) {
     }
     EXPECT_EQ(At(k.x - kBorder, k.y + 1), kShadow);
     EXPECT_EQ(At(k.x + k.w - 1 + kBorder, k.y + 1), kHighlight);
+    // The frame's corners are the style's corner colour, black here.
+    for (const int x : {k.x - kBorder, k.x + k.w - 1 + kBorder}) {
+      for (const int y : {k.y - kBorder, k.y + kHeight - 1 + kBorder}) {
+        if (!OnAnotherFrame(k, x, y)) {
+          EXPECT_EQ(At(x, y), 0) << x << "," << y;
+        }
+      }
+    }
   }
 }
 
@@ -187,6 +199,49 @@ TEST_F(KeyboardPictureTest, BackgroundEverywhereElseButTheCredit) {
     }
   }
   EXPECT_GT(credit_pixels, 100);
+}
+
+// SyncTERM's drawing of the scene, its colours snapped to EGA's 16.
+render::Raster TerminalsPicture() {
+  std::ifstream in(std::string(TAPDEK_DOOR_TESTDATA) + "/keyboard-syncterm-640x350.png", std::ios::binary);
+  std::stringstream png;
+  png << in.rdbuf();
+  render::Raster picture;
+  std::string error;
+  EXPECT_TRUE(render::DecodeEgaPng(png.str(), picture, error)) << error;
+  return picture;
+}
+
+TEST_F(KeyboardPictureTest, MatchesTheTerminalsDrawingButForTheirFontsGlyphs) {
+  // Every pixel but those inside a label's or the credit's glyph cells is the
+  // terminal's. Inside them the terminals draw another 8 x 8 font than the PC
+  // ROM's ("E" is FE C0 C0 FC C0 C0 FE there): 807 of those pixels differ,
+  // held at that.
+  const render::Raster picture = TerminalsPicture();
+  std::vector<bool> glyph_cell(static_cast<size_t>(render::kScreenWidth) * render::kScreenHeight);
+  auto cells = [&glyph_cell](int x, int y, size_t chars) {
+    for (int yy = y; yy < y + 8; ++yy) {
+      for (int xx = x; xx < x + 8 * static_cast<int>(chars); ++xx) glyph_cell[yy * render::kScreenWidth + xx] = true;
+    }
+  };
+  for (const Key& k : ExpectedKeys()) cells(k.x + (k.w - 8 * static_cast<int>(k.label.size())) / 2, k.y + 4, k.label.size());
+  cells(470, 208, 20);
+  int in_glyphs = 0, elsewhere = 0;
+  for (int y = 0; y < render::kScreenHeight; ++y) {
+    for (int x = 0; x < render::kScreenWidth; ++x) {
+      if (At(x, y) == picture.At(x, y)) continue;
+      if (glyph_cell[y * render::kScreenWidth + x]) {
+        ++in_glyphs;
+      } else {
+        ++elsewhere;
+        ADD_FAILURE_AT(__FILE__, __LINE__) << "differs at " << x << "," << y << ": " << At(x, y) << " where the terminal has "
+                                          << picture.At(x, y);
+        if (elsewhere > 20) return;
+      }
+    }
+  }
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_LE(in_glyphs, 807);
 }
 
 TEST(KeyboardPicture, FirstLineRightAfterCursorMoveIsTextAndLosesItsKeys) {

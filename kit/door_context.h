@@ -4,6 +4,7 @@
 
 #include "comm/comm.h"
 #include "kit/call_facts.h"
+#include "kit/caller.h"
 #include "kit/door_state.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -40,6 +41,9 @@ struct DoorContext {
         command_tail(std::move(tail)) {}
 
   DoorState s;
+  /// The caller as the drop file (and the terminal's RIPscrip answer) gave
+  /// them; DoorState keeps its own fields for the routines that read them.
+  Caller caller;
   CallFacts call;
   Comm comm;
   LocalScreen& screen;

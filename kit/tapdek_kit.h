@@ -15,6 +15,7 @@
 // routines (*_internal.h, the drop-file readers) and the node-file and text
 // readers that DoorInit and the tools share.
 
+#include "kit/caller.h"
 #include "kit/chat/chat.h"
 #include "kit/connection/door_config.h"
 #include "kit/connection/graphics_detect.h"

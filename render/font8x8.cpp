@@ -2,7 +2,7 @@
 
 namespace tapdek::render {
 
-// Generated at build time by render/fontgen/psf_to_cpp.cpp.
+// Generated at build time by render/fontgen/ttf_to_cpp.cpp.
 extern const std::array<Glyph, 256> kFont8x8Glyphs;
 
 const Glyph& Glyph8x8(unsigned char code) { return kFont8x8Glyphs[code]; }

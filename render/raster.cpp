@@ -36,7 +36,14 @@ void Raster::SetViewport(const Rect& r) {
 
 void Raster::Put(size_t at, int colour) {
   const uint8_t c = static_cast<uint8_t>(colour & 15);
-  pixels_[at] = mode_ == WriteMode::kXor ? static_cast<uint8_t>(pixels_[at] ^ c) : c;
+  uint8_t& p = pixels_[at];
+  switch (mode_) {
+    case WriteMode::kCopy: p = c; break;
+    case WriteMode::kXor: p = static_cast<uint8_t>(p ^ c); break;
+    case WriteMode::kOr: p = static_cast<uint8_t>(p | c); break;
+    case WriteMode::kAnd: p = static_cast<uint8_t>(p & c); break;
+    case WriteMode::kNot: p = static_cast<uint8_t>(~c & 15); break;
+  }
 }
 
 void Raster::Plot(int x, int y, int colour) {
@@ -59,13 +66,13 @@ void Raster::FillRect(const Rect& r, int colour) {
   }
 }
 
-void Raster::PatternRect(const Rect& r, const std::array<uint8_t, 8>& pattern, int colour, int background) {
+void Raster::PatternRect(const Rect& r, const Pattern& pattern, int colour, int background) {
   const Rect n = Normalised(r);
   const int x0 = std::max(n.x0, viewport_.x0), x1 = std::min(n.x1, viewport_.x1);
   const int y0 = std::max(n.y0, viewport_.y0), y1 = std::min(n.y1, viewport_.y1);
   if (x0 > x1) return;
   auto pixel = [&](int x, int y) { return (pattern[y & 7] >> (7 - (x & 7))) & 1 ? colour : background; };
-  if (mode_ == WriteMode::kXor) {
+  if (mode_ != WriteMode::kCopy) {
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) Put(static_cast<size_t>(y) * kScreenWidth + x, pixel(x, y));
     }

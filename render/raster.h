@@ -20,7 +20,12 @@ struct Rect {
   int y1 = 0;
 };
 
-enum class WriteMode { kCopy, kXor };
+/// How a pixel drawn meets the one there: RIPscrip's write modes are copy
+/// and XOR; putting an image may also OR, AND or copy the inverse.
+enum class WriteMode { kCopy, kXor, kOr, kAnd, kNot };
+
+/// An 8 x 8 fill pattern, one byte a row, the leftmost pixel in the top bit.
+using Pattern = std::array<uint8_t, 8>;
 
 /// An image of palette indices (0..15) with the EGA palette that shows them.
 /// Drawing is clipped to the viewport; nothing outside it is ever touched.
@@ -43,13 +48,14 @@ class Raster {
   const Rect& viewport() const { return viewport_; }
 
   void set_write_mode(WriteMode mode) { mode_ = mode; }
+  WriteMode write_mode() const { return mode_; }
 
   void Plot(int x, int y, int colour);
   /// Filled, both corners included, corners in any order.
   void FillRect(const Rect& r, int colour);
   /// Fills with an 8 x 8 pattern aligned to the screen: set bits in `colour`,
   /// clear bits in `background`.
-  void PatternRect(const Rect& r, const std::array<uint8_t, 8>& pattern, int colour, int background);
+  void PatternRect(const Rect& r, const Pattern& pattern, int colour, int background);
   /// Bresenham; `pattern` is the 16-bit line style, its top bit first.
   void Line(int x0, int y0, int x1, int y1, int colour, uint16_t pattern = 0xFFFF);
   /// Copies a rectangle of pixels to have its top left corner at `to_x`,

@@ -21,7 +21,8 @@ class Splitter {
           continue;
         }
         swallow_lf_ = false;
-        if (line_start_ && b == '!') {
+        // Ctrl-A and Ctrl-B may stand for the "!" that begins a line.
+        if (line_start_ && (b == '!' || b == '\x01' || b == '\x02')) {
           FlushText();
           in_rip_ = true;
           in_command_ = false;

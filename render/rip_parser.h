@@ -18,8 +18,9 @@ struct RipItem {
   std::string data;
 };
 
-/// Splits a stream into commands and text. A RIPscrip line is a "!" at the
-/// start of the stream or right after a line feed, then commands each begun
+/// Splits a stream into commands and text. A RIPscrip line is a "!" (or
+/// Ctrl-A or Ctrl-B in its place) at the start of the stream or right after
+/// a line feed, then commands each begun
 /// by "|"; the line ends at CR or LF (the line end is part of it, not text),
 /// except after a backslash, which continues it on the next line. A "!"
 /// anywhere else is text.

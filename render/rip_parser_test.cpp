@@ -34,6 +34,9 @@ TEST(RipParser, CommandsCountOnlyAtTheStartOfALine) {
       {"!|c0F\r\n!|c01\r\nhi", {"|c 0F", "|c 01", "hi"}},
       {"!|1K|*|#|#|#", {"|1K ", "|* ", "|# ", "|# ", "|# "}},
       {"!no command\r\n", {}},
+      // Ctrl-A and Ctrl-B begin a line as "!" does, and only where it may.
+      {"\x01|c0F\r\n\x02|c01", {"|c 0F", "|c 01"}},
+      {"ab\x01|c0F", {"ab\x01|c0F"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Parsed(c.stream), c.items) << c.stream;
 }

@@ -7,11 +7,12 @@
 
 #include "render/font8x8.h"
 #include "render/rip_parser.h"
+#include "render/shapes.h"
+#include "render/stroke_font.h"
+#include "render/text_window.h"
 
 namespace tapdek::render {
 namespace {
-
-using Pattern = std::array<uint8_t, 8>;
 
 // The graphics library's twelve fill patterns that RIPscrip names by number.
 constexpr std::array<Pattern, 12> kFillPatterns = {{
@@ -28,6 +29,9 @@ constexpr std::array<Pattern, 12> kFillPatterns = {{
     {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},
     {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
 }};
+
+// Fill pattern 12 is the user's, set by RIP_FILL_PATTERN.
+constexpr int kUserFill = 12;
 
 // Line styles 0..3: solid, dotted, centre, dashed; 4 is the user's pattern.
 constexpr std::array<uint16_t, 4> kLineStyles = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
@@ -54,13 +58,6 @@ struct ButtonStyle {
   int underline = 15;
   int corner = 0;
 };
-
-// Text window cell sizes by RIPscrip's font size 0..4.
-struct CellSize {
-  int w;
-  int h;
-};
-constexpr std::array<CellSize, 5> kCellSizes = {{{8, 8}, {7, 8}, {8, 14}, {7, 14}, {16, 14}}};
 
 std::string HostBytes(const std::string& text) {
   std::string out;
@@ -90,7 +87,7 @@ class Painter {
     Reset();
     ForEachRipItem(stream, [this](const RipItem& item) {
       if (item.kind == RipItem::Kind::kText) {
-        Text(item.data);
+        text_.Write(item.data);
       } else {
         Command(item.name, item.data);
       }
@@ -105,8 +102,11 @@ class Painter {
     img().SetViewport({0, 0, kScreenWidth - 1, kScreenHeight - 1});
     img().FillRect({0, 0, kScreenWidth - 1, kScreenHeight - 1}, 0);
     img().ResetPalette();
-    SetTextWindow(0, 0, 79, 42, false, 0);
+    text_.SetWindow(0, 0, 79, 42, false, 0);
     result_.buttons.clear();
+    clipboard_.clear();
+    clip_w_ = clip_h_ = 0;
+    in_region_ = false;
   }
 
   // Reads consecutive fields of the given digit counts; false when short.
@@ -123,119 +123,315 @@ class Painter {
   }
 
   void Command(const std::string& name, const std::string& args) {
+    // Level 1 and 9 names first; then level 0, by letter.
+    if (name.size() == 2 && name[0] == '1') {
+      if (!LevelOne(name[1], args)) ++result_.malformed;
+      return;
+    }
+    if (name.size() == 2 && name[0] == '9' && name[1] == '\x1b') {
+      // Block mode begins a file transfer: nothing of it is drawn.
+      ++result_.not_drawn[name];
+      return;
+    }
+    if (name.size() != 1) {
+      ++result_.skipped[name];
+      return;
+    }
+    if (!LevelZero(name[0], args)) ++result_.malformed;
+  }
+
+  // False when the fields are cut short.
+  bool LevelZero(char letter, const std::string& args) {
     std::array<int, 1> one{};
     std::array<int, 2> two{};
+    std::array<int, 3> three{};
     std::array<int, 4> four{};
+    std::array<int, 5> five{};
+    std::array<int, 6> six{};
     size_t end = 0;
-    bool ok = true;
-    if (name == "#" || name == "1K" || name == "*") {
-      if (name == "*") Reset();
-      if (name == "1K") result_.buttons.clear();
-    } else if (name == "w") {
-      std::array<int, 6> f{};
-      ok = Fields(args, {2, 2, 2, 2, 1, 1}, f);
-      if (ok) SetTextWindow(f[0], f[1], f[2], f[3], f[4] != 0, f[5]);
-    } else if (name == "v") {
-      ok = Fields(args, {2, 2, 2, 2}, four);
-      if (ok) img().SetViewport({four[0], four[1], four[2], four[3]});
-    } else if (name == "e") {
-      ClearTextWindow();
-    } else if (name == "E") {
-      img().FillRect(img().viewport(), 0);
-    } else if (name == "g") {
-      ok = Fields(args, {2, 2}, two);
-      if (ok) {
-        col_ = two[0];
-        row_ = two[1];
+    switch (letter) {
+      case '#': ++result_.invisible; return true;
+      case '*': Reset(); return true;
+      case 'w':
+        if (!Fields(args, {2, 2, 2, 2, 1, 1}, six)) return false;
+        text_.SetWindow(six[0], six[1], six[2], six[3], six[4] != 0, six[5]);
+        return true;
+      case 'v':
+        if (!Fields(args, {2, 2, 2, 2}, four)) return false;
+        img().SetViewport({four[0], four[1], four[2], four[3]});
+        return true;
+      case 'e': text_.Clear(); return true;
+      case 'E': img().FillRect(img().viewport(), 0); return true;
+      case 'g':
+        if (!Fields(args, {2, 2}, two)) return false;
+        text_.MoveTo(two[0], two[1]);
+        return true;
+      case 'H': text_.MoveTo(0, 0); return true;
+      case '>': text_.EraseToEol(); return true;
+      case 'c':
+        if (!Fields(args, {2}, one)) return false;
+        colour_ = one[0] & 15;
+        return true;
+      case 'a':
+        if (!Fields(args, {2, 2}, two)) return false;
+        img().SetPalette(two[0], two[1]);
+        return true;
+      case 'Q': {
+        std::array<int, 16> p{};
+        if (!Fields(args, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, p)) return false;
+        for (int i = 0; i < 16; ++i) img().SetPalette(i, p[i]);
+        return true;
       }
-    } else if (name == "H") {
-      col_ = row_ = 0;
-    } else if (name == ">") {
-      EraseToEol();
-    } else if (name == "c") {
-      ok = Fields(args, {2}, one);
-      if (ok) colour_ = one[0] & 15;
-    } else if (name == "a") {
-      ok = Fields(args, {2, 2}, two);
-      if (ok) img().SetPalette(two[0], two[1]);
-    } else if (name == "Q") {
-      std::array<int, 16> p{};
-      ok = Fields(args, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, p);
-      for (int i = 0; ok && i < 16; ++i) img().SetPalette(i, p[i]);
-    } else if (name == "W") {
-      ok = Fields(args, {2}, one);
-      if (ok) mode_ = one[0] == 1 ? WriteMode::kXor : WriteMode::kCopy;
-    } else if (name == "m") {
-      ok = Fields(args, {2, 2}, two);
-      if (ok) {
+      case 'W':
+        // Two digits, though files often give one ("|W0").
+        if (!Fields(args, {2}, one) && !Fields(args, {1}, one)) return false;
+        mode_ = one[0] == 1 ? WriteMode::kXor : WriteMode::kCopy;
+        return true;
+      case 'm':
+        if (!Fields(args, {2, 2}, two)) return false;
         pen_x_ = two[0];
         pen_y_ = two[1];
+        return true;
+      case '=':
+        if (!Fields(args, {2, 4, 2}, three)) return false;
+        line_pattern_ = three[0] >= 0 && three[0] < 4 ? kLineStyles[three[0]] : static_cast<uint16_t>(three[1]);
+        thick_ = three[2] >= 3;
+        return true;
+      case 'S':
+        if (!Fields(args, {2, 2}, two)) return false;
+        fill_.pattern = two[0] == kUserFill ? user_fill_ : kFillPatterns[two[0] >= 0 && two[0] < 12 ? two[0] : 1];
+        fill_.colour = two[1] & 15;
+        return true;
+      case 's': {
+        std::array<int, 9> f{};
+        if (!Fields(args, {2, 2, 2, 2, 2, 2, 2, 2, 2}, f)) return false;
+        for (int i = 0; i < 8; ++i) user_fill_[i] = static_cast<uint8_t>(f[i]);
+        fill_.pattern = user_fill_;
+        fill_.colour = f[8] & 15;
+        return true;
       }
-    } else if (name == "=") {
-      std::array<int, 3> f{};
-      ok = Fields(args, {2, 4, 2}, f);
-      if (ok) {
-        line_pattern_ = f[0] >= 0 && f[0] < 4 ? kLineStyles[f[0]] : static_cast<uint16_t>(f[1]);
-        thick_ = f[2] >= 3;
-      }
-    } else if (name == "S") {
-      ok = Fields(args, {2, 2}, two);
-      if (ok) {
-        fill_ = kFillPatterns[two[0] >= 0 && two[0] < 12 ? two[0] : 1];
-        fill_colour_ = two[1] & 15;
-      }
-    } else if (name == "s") {
-      std::array<int, 9> f{};
-      ok = Fields(args, {2, 2, 2, 2, 2, 2, 2, 2, 2}, f);
-      if (ok) {
-        for (int i = 0; i < 8; ++i) fill_[i] = static_cast<uint8_t>(f[i]);
-        fill_colour_ = f[8] & 15;
-      }
-    } else if (name == "Y") {
-      ok = Fields(args, {2, 2, 2, 2}, four);
-      if (ok) {
+      case 'Y':
+        if (!Fields(args, {2, 2, 2, 2}, four)) return false;
+        font_ = four[0] >= 0 && four[0] <= kLastStrokedFont ? four[0] : 0;
         vertical_ = four[1] != 0;
         font_size_ = std::clamp(four[2], 1, 10);
-      }
-    } else if (name == "X") {
-      ok = Fields(args, {2, 2}, two);
-      if (ok) {
-        img().set_write_mode(mode_);
-        img().Plot(two[0], two[1], colour_);
-        img().set_write_mode(WriteMode::kCopy);
-      }
-    } else if (name == "L") {
-      ok = Fields(args, {2, 2, 2, 2}, four);
-      if (ok) DrawLine(four[0], four[1], four[2], four[3]);
-    } else if (name == "R") {
-      ok = Fields(args, {2, 2, 2, 2}, four);
-      if (ok) {
+        return true;
+      case 'X':
+        if (!Fields(args, {2, 2}, two)) return false;
+        WithMode([&] { img().Plot(two[0], two[1], colour_); });
+        return true;
+      case 'L':
+        if (!Fields(args, {2, 2, 2, 2}, four)) return false;
+        DrawLine(four[0], four[1], four[2], four[3]);
+        return true;
+      case 'R':
+        if (!Fields(args, {2, 2, 2, 2}, four)) return false;
         DrawLine(four[0], four[1], four[2], four[1]);
         DrawLine(four[2], four[1], four[2], four[3]);
         DrawLine(four[2], four[3], four[0], four[3]);
         DrawLine(four[0], four[3], four[0], four[1]);
-      }
-    } else if (name == "B") {
-      ok = Fields(args, {2, 2, 2, 2}, four);
-      if (ok) img().PatternRect({four[0], four[1], four[2], four[3]}, fill_, fill_colour_, 0);
-    } else if (name == "l" || name == "P") {
-      ok = Poly(args, name == "P");
-    } else if (name == "T") {
-      pen_x_ = DrawText(pen_x_, pen_y_, args, colour_);
-    } else if (name == "@") {
-      ok = Fields(args, {2, 2}, two, &end);
-      if (ok) {
+        return true;
+      case 'B':
+        if (!Fields(args, {2, 2, 2, 2}, four)) return false;
+        img().PatternRect({four[0], four[1], four[2], four[3]}, fill_.pattern, fill_.colour, 0);
+        return true;
+      case 'l':
+      case 'P':
+      case 'p': return Poly(args, letter);
+      case 'T': pen_x_ = DrawText(pen_x_, pen_y_, args, colour_); return true;
+      case '@':
+        if (!Fields(args, {2, 2}, two, &end)) return false;
         pen_y_ = two[1];
         pen_x_ = DrawText(two[0], two[1], args.substr(end), colour_);
+        return true;
+      case 'C':
+        if (!Fields(args, {2, 2, 2}, three)) return false;
+        Arc(three[0], three[1], three[2], Upright(three[2]), 0, 360);
+        return true;
+      case 'A':
+        if (!Fields(args, {2, 2, 2, 2, 2}, five)) return false;
+        Arc(five[0], five[1], five[4], Upright(five[4]), five[2], five[3]);
+        return true;
+      case 'O':
+      case 'V':
+        if (!Fields(args, {2, 2, 2, 2, 2, 2}, six)) return false;
+        Arc(six[0], six[1], six[4], six[5], six[2], six[3]);
+        return true;
+      case 'o':
+        if (!Fields(args, {2, 2, 2, 2}, four)) return false;
+        FillEllipse(img(), four[0], four[1], four[2], four[3], fill_);
+        Arc(four[0], four[1], four[2], four[3], 0, 360);
+        return true;
+      case 'I':
+        if (!Fields(args, {2, 2, 2, 2, 2}, five)) return false;
+        Pie(five[0], five[1], five[4], Upright(five[4]), five[2], five[3]);
+        return true;
+      case 'i':
+        if (!Fields(args, {2, 2, 2, 2, 2, 2}, six)) return false;
+        Pie(six[0], six[1], six[4], six[5], six[2], six[3]);
+        return true;
+      case 'Z': {
+        std::array<int, 9> f{};
+        if (!Fields(args, {2, 2, 2, 2, 2, 2, 2, 2, 2}, f)) return false;
+        const std::vector<Point> points =
+            BezierPoints({Point{f[0], f[1]}, Point{f[2], f[3]}, Point{f[4], f[5]}, Point{f[6], f[7]}}, f[8]);
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+          DrawLine(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+        }
+        return true;
       }
-    } else if (name == "1B") {
-      ok = StyleCommand(args);
-    } else if (name == "1U") {
-      ok = Button(args);
-    } else {
-      ++result_.skipped[name];
+      case 'F':
+        if (!Fields(args, {2, 2, 2}, three)) return false;
+        FloodFill(img(), three[0], three[1], three[2], fill_);
+        return true;
+      default: ++result_.skipped[std::string(1, letter)]; return true;
     }
-    if (!ok) ++result_.malformed;
+  }
+
+  bool LevelOne(char letter, const std::string& args) {
+    std::array<int, 3> three{};
+    std::array<int, 4> four{};
+    std::array<int, 5> five{};
+    std::array<int, 6> six{};
+    switch (letter) {
+      case 'K': result_.buttons.clear(); return true;
+      case 'B': return StyleCommand(args);
+      case 'U': return Button(args);
+      // A mouse region is a place to click, drawn as nothing; so are
+      // definitions, queries, file queries and icons written to the
+      // terminal's disk.
+      case 'M':
+      case 'D':
+      case '\x1b':
+      case 'F':
+      case 'W': ++result_.invisible; return true;
+      case 'I':
+      case 'R': ++result_.not_drawn[std::string("1") + letter]; return true;
+      case 'T':
+        if (!Fields(args, {2, 2, 2, 2, 2}, five)) return false;
+        region_ = {std::min(five[0], five[2]), std::min(five[1], five[3]), std::max(five[0], five[2]),
+                   std::max(five[1], five[3])};
+        region_y_ = region_.y0;
+        in_region_ = true;
+        return true;
+      case 't': {
+        int justify = 0;
+        if (!MegaNumber(args, 0, 1, justify)) return false;
+        // Outside a text block there is nowhere to write it.
+        if (in_region_) RegionText(justify == 1, args.substr(1));
+        return true;
+      }
+      case 'E': in_region_ = false; return true;
+      case 'C':
+        if (!Fields(args, {2, 2, 2, 2}, four)) return false;
+        GetImage({four[0], four[1], four[2], four[3]});
+        return true;
+      case 'P':
+        if (!Fields(args, {2, 2, 2}, three)) return false;
+        PutImage(three[0], three[1], three[2]);
+        return true;
+      case 'G':
+        if (!Fields(args, {2, 2, 2, 2, 2, 2}, six)) return false;
+        // Whole rows, to the row given, as a scroll moves them.
+        img().Move({six[0], six[1], six[2], six[3]}, std::min(six[0], six[2]), six[5]);
+        return true;
+      default: ++result_.skipped[std::string("1") + letter]; return true;
+    }
+  }
+
+  // Circles, arcs and pie slices take the screen's aspect ratio, as the
+  // graphics library gives it for EGA's tall pixels (7750 : 10000), so they
+  // look round: their radius upright is that many pixels fewer.
+  static int Upright(int radius) { return static_cast<int>((static_cast<int64_t>(radius) * 7750 + 5000) / 10000); }
+
+  // The drawing colour's outlines go in the write mode; fills always copy.
+  template <typename F>
+  void WithMode(F draw) {
+    img().set_write_mode(mode_);
+    draw();
+    img().set_write_mode(WriteMode::kCopy);
+  }
+
+  void Arc(int x, int y, int xr, int yr, int start, int end) {
+    WithMode([&] { EllipseArc(img(), x, y, xr, yr, start, end, colour_, thick_); });
+  }
+
+  void Pie(int x, int y, int xr, int yr, int start, int end) {
+    FillPie(img(), x, y, xr, yr, start, end, fill_);
+    Arc(x, y, xr, yr, start, end);
+    const std::array<Point, 2> ends = ArcEnds(x, y, xr, yr, start, end);
+    DrawLine(x, y, ends[0].x, ends[0].y);
+    DrawLine(x, y, ends[1].x, ends[1].y);
+  }
+
+  void GetImage(const Rect& r) {
+    // Held to the screen: what lies off it is not there to take.
+    const Rect n{std::max(std::min(r.x0, r.x1), 0), std::max(std::min(r.y0, r.y1), 0),
+                 std::min(std::max(r.x0, r.x1), kScreenWidth - 1), std::min(std::max(r.y0, r.y1), kScreenHeight - 1)};
+    clip_w_ = clip_h_ = 0;
+    clipboard_.clear();
+    if (n.x0 > n.x1 || n.y0 > n.y1) return;
+    clip_w_ = n.x1 - n.x0 + 1;
+    clip_h_ = n.y1 - n.y0 + 1;
+    clipboard_.reserve(static_cast<size_t>(clip_w_) * clip_h_);
+    for (int y = n.y0; y <= n.y1; ++y) {
+      for (int x = n.x0; x <= n.x1; ++x) clipboard_.push_back(static_cast<uint8_t>(img().At(x, y)));
+    }
+  }
+
+  void PutImage(int x, int y, int mode) {
+    static constexpr std::array<WriteMode, 5> kModes = {WriteMode::kCopy, WriteMode::kXor, WriteMode::kOr,
+                                                        WriteMode::kAnd, WriteMode::kNot};
+    img().set_write_mode(kModes[mode >= 0 && mode < 5 ? mode : 0]);
+    const Rect& v = img().viewport();
+    const int y0 = std::max(y, v.y0), y1 = std::min(y + clip_h_ - 1, v.y1);
+    const int x0 = std::max(x, v.x0), x1 = std::min(x + clip_w_ - 1, v.x1);
+    for (int py = y0; py <= y1; ++py) {
+      for (int px = x0; px <= x1; ++px) {
+        img().Plot(px, py, clipboard_[static_cast<size_t>(py - y) * clip_w_ + (px - x)]);
+      }
+    }
+    img().set_write_mode(WriteMode::kCopy);
+  }
+
+  // A line of a text block, at the block's next line, clipped to the block;
+  // `justify` spreads its words to both edges.
+  void RegionText(bool justify, const std::string& text) {
+    const int64_t height = TextHeight();
+    if (region_y_ > region_.y1) return;
+    const Rect saved = img().viewport();
+    const Rect& v = saved;
+    img().SetViewport({std::max(v.x0, region_.x0), std::max(v.y0, region_.y0), std::min(v.x1, region_.x1),
+                       std::min(v.y1, region_.y1)});
+    const bool was_vertical = vertical_;
+    vertical_ = false;
+    std::vector<std::string> words;
+    if (justify) {
+      size_t at = 0;
+      while (at < text.size()) {
+        const size_t space = text.find(' ', at);
+        const size_t stop = space == std::string::npos ? text.size() : space;
+        if (stop > at) words.push_back(text.substr(at, stop - at));
+        at = stop + 1;
+      }
+    }
+    const int64_t width = region_.x1 - region_.x0 + 1;
+    if (words.size() >= 2) {
+      int64_t inked = 0;
+      for (const std::string& w : words) inked += TextWidth(w);
+      const int64_t gaps = static_cast<int64_t>(words.size()) - 1, spare = std::max<int64_t>(width - inked, 0);
+      int64_t x = region_.x0;
+      for (size_t i = 0; i < words.size(); ++i) {
+        DrawText(x, region_y_, words[i], colour_);
+        x += TextWidth(words[i]) + spare / gaps + (static_cast<int64_t>(i) < spare % gaps ? 1 : 0);
+        if (x > region_.x1) break;
+      }
+    } else {
+      DrawText(region_.x0, region_y_, text, colour_);
+    }
+    vertical_ = was_vertical;
+    img().SetViewport(saved);
+    region_y_ = static_cast<int>(std::min<int64_t>(region_y_ + height, 2 * kScreenHeight));
   }
 
   void DrawLine(int x0, int y0, int x1, int y1) {
@@ -251,35 +447,75 @@ class Painter {
     img().set_write_mode(WriteMode::kCopy);
   }
 
-  bool Poly(const std::string& args, bool closed) {
+  // "l" a polyline, "P" a polygon, "p" a filled polygon.
+  bool Poly(const std::string& args, char kind) {
     int n = 0;
     if (!MegaNumber(args, 0, 2, n) || n < 2) return false;
-    std::vector<std::pair<int, int>> points;
+    std::vector<Point> points;
+    points.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       int x, y;
       if (!MegaNumber(args, 2 + 4 * i, 2, x) || !MegaNumber(args, 4 + 4 * i, 2, y)) return false;
-      points.emplace_back(x, y);
+      points.push_back({x, y});
     }
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-      DrawLine(points[i].first, points[i].second, points[i + 1].first, points[i + 1].second);
-    }
-    if (closed) DrawLine(points.back().first, points.back().second, points[0].first, points[0].second);
+    if (kind == 'p') FillPolygon(img(), points, fill_);
+    for (size_t i = 0; i + 1 < points.size(); ++i) DrawLine(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+    if (kind != 'l') DrawLine(points.back().x, points.back().y, points[0].x, points[0].y);
     return true;
+  }
+
+  bool Stroked() const { return font_ >= kFirstStrokedFont; }
+
+  // A stroked font's unit in pixels, in 1/1000.
+  int64_t StrokeUnit() const { return StrokeScale(font_size_); }
+
+  int64_t GlyphAdvance(unsigned char ch) const {
+    if (!Stroked()) return 8 * font_size_;
+    const StrokeGlyph& g = StrokedGlyph(font_, ch);
+    return (static_cast<int64_t>(g.right - g.left) * StrokeUnit() + 500) / 1000;
+  }
+
+  int64_t TextWidth(const std::string& text) const {
+    if (!Stroked()) return static_cast<int64_t>(text.size()) * 8 * font_size_;
+    int64_t w = 0;
+    for (const char ch : text) w += GlyphAdvance(static_cast<unsigned char>(ch));
+    return w;
+  }
+
+  // A stroked font's cell is 32 of its units: 16 above its centre line and
+  // 16 below, caps and descenders inside.
+  int64_t TextHeight() const { return Stroked() ? (32 * StrokeUnit() + 500) / 1000 : 8 * font_size_; }
+
+  void NoteStandIn(const std::string& text) {
+    if (!Stroked() || text.empty()) return;
+    ++result_.stand_in_count;
+    if (result_.stand_ins.size() < kStandInsKept) {
+      result_.stand_ins.push_back({font_, text.substr(0, kStandInTextKept)});
+    }
   }
 
   // Returns the x after the text (horizontal text), held at the screen's
   // right edge once past it: from there on no text drawn at the pen shows.
   int DrawText(int64_t x, int64_t y, const std::string& text, int colour) {
-    const int64_t advance = 8 * font_size_;
+    NoteStandIn(text);
+    const int64_t height = TextHeight();
     const Rect& vp = img().viewport();
     // Only glyphs that reach into the viewport are drawn, and the walk stops
     // past its far edge: a long text costs a step a byte at most.
     int64_t gx = x, gy = y;
     for (const char ch : text) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      const int64_t advance = GlyphAdvance(c);
       if (vertical_ ? gy < vp.y0 : gx > vp.x1) break;
-      const bool shows = vertical_ ? gy - advance + 1 <= vp.y1 && x <= vp.x1 && x + advance - 1 >= vp.x0
-                                   : gx + advance - 1 >= vp.x0 && y <= vp.y1 && y + advance - 1 >= vp.y0;
-      if (shows) DrawGlyph(static_cast<int>(gx), static_cast<int>(gy), static_cast<unsigned char>(ch), colour);
+      const bool shows = vertical_ ? gy - advance + 1 <= vp.y1 && x <= vp.x1 && x + height - 1 >= vp.x0
+                                   : gx + advance - 1 >= vp.x0 && y <= vp.y1 && y + height - 1 >= vp.y0;
+      if (shows) {
+        if (Stroked()) {
+          DrawStrokedGlyph(gx, gy, c, colour);
+        } else {
+          DrawGlyph(static_cast<int>(gx), static_cast<int>(gy), c, colour);
+        }
+      }
       if (vertical_) {
         gy -= advance;
       } else {
@@ -287,7 +523,37 @@ class Painter {
       }
     }
     if (vertical_) return static_cast<int>(std::clamp<int64_t>(x, 0, kScreenWidth));
-    return static_cast<int>(std::clamp<int64_t>(x + advance * static_cast<int64_t>(text.size()), 0, kScreenWidth));
+    return static_cast<int>(std::clamp<int64_t>(x + TextWidth(text), 0, kScreenWidth));
+  }
+
+  // `x`, `y`: the cell's top left corner, or its bottom left when vertical.
+  void DrawStrokedGlyph(int64_t x, int64_t y, unsigned char ch, int colour) {
+    const StrokeGlyph& g = StrokedGlyph(font_, ch);
+    const int64_t unit = StrokeUnit();
+    // Glyph units to pixels: along the text from the glyph's left bound,
+    // across it from the cell's top, 16 units above the centre line.
+    auto at = [&](int gx, int gy) {
+      const int64_t along = ((gx - g.left) * unit + 500) / 1000, across = ((gy + 16) * unit + 500) / 1000;
+      return vertical_ ? Point{static_cast<int>(x + across), static_cast<int>(y - along)}
+                       : Point{static_cast<int>(x + along), static_cast<int>(y + across)};
+    };
+    bool pen = false;
+    Point last{};
+    for (int i = 0; i < g.count; ++i) {
+      const int gx = g.points[2 * i], gy = g.points[2 * i + 1];
+      if (gx == -128) {
+        pen = false;
+        continue;
+      }
+      const Point p = at(gx, gy);
+      if (pen) {
+        img().set_write_mode(mode_);
+        img().Line(last.x, last.y, p.x, p.y, colour);
+        img().set_write_mode(WriteMode::kCopy);
+      }
+      last = p;
+      pen = true;
+    }
   }
 
   // `x`, `y`: the glyph's top left corner, or its bottom left when vertical.
@@ -370,7 +636,7 @@ class Painter {
     }
     if (st.flags & kFlagRecessed) {
       // A black ring, then a sunken frame: shadow above and left, highlight
-      // below and right.
+      // below and right, its four corners in the corner colour.
       const Rect ring = Grow(outer, 1);
       img().FillRect({ring.x0, ring.y0, ring.x1, ring.y0}, 0);
       img().FillRect({ring.x0, ring.y1, ring.x1, ring.y1}, 0);
@@ -381,6 +647,9 @@ class Painter {
       img().FillRect({frame.x0, frame.y0, frame.x0, frame.y1}, st.shadow);
       img().FillRect({frame.x0 + 1, frame.y1, frame.x1, frame.y1}, st.highlight);
       img().FillRect({frame.x1, frame.y0 + 1, frame.x1, frame.y1}, st.highlight);
+      for (const int cx : {frame.x0, frame.x1}) {
+        for (const int cy : {frame.y0, frame.y1}) img().Plot(cx, cy, st.corner);
+      }
       outer = frame;
     }
     DrawLabel(face, outer, label, f[4]);
@@ -416,13 +685,12 @@ class Painter {
   void DrawLabel(const Rect& face, const Rect& outer, const std::string& label, int hot_key) {
     if (label.empty()) return;
     const ButtonStyle& st = style_;
-    const int s = font_size_;
     // In 64 bits: a label of millions of bytes is millions of glyphs wide.
-    const int64_t tw = static_cast<int64_t>(label.size()) * 8 * s, th = 8 * s;
+    const int64_t tw = TextWidth(label), th = TextHeight();
     const int64_t w = face.x1 - face.x0 + 1, h = face.y1 - face.y0 + 1;
     // Centred with signed halves: a label wider than its face runs over both
-    // bevels alike.
-    int64_t x = face.x0 + (w - tw) / 2, y = face.y0 + (h - th) / 2;
+    // bevels alike. An odd row left over goes above, as the terminals put it.
+    int64_t x = face.x0 + (w - tw) / 2, y = face.y0 + (h - th + 1) / 2;
     switch (st.orientation) {
       case 0: y = outer.y0 - 2 - th; break;
       case 1: x = outer.x0 - 2 - tw; break;
@@ -438,147 +706,9 @@ class Painter {
     if ((st.flags & kFlagUnderlineHotKey) && hot_key > 0) {
       const size_t at = label.find(static_cast<char>(hot_key));
       if (at != std::string::npos) {
-        const int64_t ux = x + static_cast<int64_t>(at) * 8 * s;
-        img().FillRect({OffScreenHeld(ux), OffScreenHeld(y + th), OffScreenHeld(ux + 8 * s - 1), OffScreenHeld(y + th)},
+        const int64_t ux = x + TextWidth(label.substr(0, at)), uw = GlyphAdvance(static_cast<unsigned char>(hot_key));
+        img().FillRect({OffScreenHeld(ux), OffScreenHeld(y + th), OffScreenHeld(ux + uw - 1), OffScreenHeld(y + th)},
                        st.underline);
-      }
-    }
-  }
-
-  // --- the text window ---
-
-  void SetTextWindow(int x0, int y0, int x1, int y1, bool wrap, int size) {
-    cell_ = kCellSizes[size >= 0 && size < 5 ? size : 0];
-    // Corners in either order, as bars and rectangles take them. A corner
-    // past the screen is held at its edge: the window lies on the screen and
-    // holds one cell at least, so scrolling and clearing stay within it.
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    x0 = std::clamp(x0, 0, (kScreenWidth - 1) / cell_.w);
-    y0 = std::clamp(y0, 0, (kScreenHeight - 1) / cell_.h);
-    window_ = {x0 * cell_.w, y0 * cell_.h, std::min((std::max(x1, x0) + 1) * cell_.w, kScreenWidth) - 1,
-               std::min((std::max(y1, y0) + 1) * cell_.h, kScreenHeight) - 1};
-    cols_ = std::max(1, (window_.x1 - window_.x0 + 1) / cell_.w);
-    rows_ = std::max(1, (window_.y1 - window_.y0 + 1) / cell_.h);
-    wrap_ = wrap;
-    col_ = row_ = 0;
-  }
-
-  void ClearTextWindow() {
-    img().FillRect(window_, 0);
-    col_ = row_ = 0;
-  }
-
-  void EraseToEol() {
-    img().FillRect({window_.x0 + col_ * cell_.w, window_.y0 + row_ * cell_.h, window_.x1,
-                    window_.y0 + (row_ + 1) * cell_.h - 1},
-                   text_bg_);
-  }
-
-  void NewLine() {
-    if (++row_ < rows_) return;
-    row_ = rows_ - 1;
-    // All below the top row moves up a row; a window a row high has nothing
-    // to move (and nothing outside it may move in).
-    if (window_.y0 + cell_.h <= window_.y1) {
-      img().Move({window_.x0, window_.y0 + cell_.h, window_.x1, window_.y1}, window_.x0, window_.y0);
-    }
-    img().FillRect({window_.x0, window_.y0 + row_ * cell_.h, window_.x1, window_.y1}, text_bg_);
-  }
-
-  void PutChar(unsigned char c) {
-    if (col_ >= cols_) {
-      if (!wrap_) return;
-      col_ = 0;
-      NewLine();
-    }
-    const int x = window_.x0 + col_ * cell_.w, y = window_.y0 + row_ * cell_.h;
-    img().FillRect({x, y, x + cell_.w - 1, y + cell_.h - 1}, text_bg_);
-    const Glyph& g = Glyph8x8(c);
-    const int scale = cell_.w / 8 > 1 ? 2 : 1, top = y + (cell_.h - 8) / 2;
-    for (int gy = 0; gy < 8; ++gy) {
-      for (int gx = 0; gx < 8 && gx * scale < cell_.w; ++gx) {
-        if ((g[gy] >> (7 - gx)) & 1) {
-          img().FillRect({x + gx * scale, top + gy, x + gx * scale + scale - 1, top + gy}, text_fg_);
-        }
-      }
-    }
-    ++col_;
-  }
-
-  // ANSI as a RIPscrip terminal reads it in its text window: cursor moves,
-  // clears and colours; other sequences are passed over.
-  void Csi(const std::string& params, char final_byte) {
-    std::vector<int> p;
-    int v = -1;
-    for (const char c : params) {
-      if (c >= '0' && c <= '9') {
-        v = std::min((v < 0 ? 0 : v) * 10 + (c - '0'), 9999);
-      } else if (c == ';') {
-        p.push_back(v);
-        v = -1;
-      }
-    }
-    p.push_back(v);
-    auto arg = [&p](size_t i, int dflt) { return i < p.size() && p[i] >= 0 ? p[i] : dflt; };
-    switch (final_byte) {
-      case 'H':
-      case 'f':
-        row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
-        col_ = std::clamp(arg(1, 1) - 1, 0, cols_ - 1);
-        break;
-      case 'J':
-        if (arg(0, 0) == 2) ClearTextWindow();
-        break;
-      case 'K':
-        EraseToEol();
-        break;
-      case 'A': row_ = std::max(0, row_ - arg(0, 1)); break;
-      case 'B': row_ = std::min(rows_ - 1, row_ + arg(0, 1)); break;
-      case 'C': col_ = std::min(cols_ - 1, col_ + arg(0, 1)); break;
-      case 'D': col_ = std::max(0, col_ - arg(0, 1)); break;
-      case 'm':
-        for (size_t i = 0; i < p.size(); ++i) Sgr(arg(i, 0));
-        break;
-      default: break;
-    }
-  }
-
-  void Sgr(int n) {
-    static constexpr std::array<int, 8> kAnsiToEga = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (n == 0) {
-      bold_ = false;
-      text_fg_ = 7;
-      text_bg_ = 0;
-    } else if (n == 1) {
-      bold_ = true;
-      text_fg_ |= 8;
-    } else if (n >= 30 && n <= 37) {
-      text_fg_ = kAnsiToEga[n - 30] | (bold_ ? 8 : 0);
-    } else if (n >= 40 && n <= 47) {
-      text_bg_ = kAnsiToEga[n - 40];
-    }
-  }
-
-  void Text(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
-        size_t j = i + 2;
-        while (j < text.size() && (static_cast<unsigned char>(text[j]) < 0x40 || text[j] > 0x7E)) ++j;
-        if (j >= text.size()) return;
-        Csi(text.substr(i + 2, j - i - 2), text[j]);
-        i = j;
-      } else if (c == '\r') {
-        col_ = 0;
-      } else if (c == '\n') {
-        NewLine();
-      } else if (c == 8) {
-        col_ = std::max(0, col_ - 1);
-      } else if (c == 12) {
-        ClearTextWindow();
-      } else if (c >= 0x20 || c == 0x1B) {
-        if (c != 0x1B) PutChar(c);
       }
     }
   }
@@ -588,24 +718,23 @@ class Painter {
   WriteMode mode_ = WriteMode::kCopy;
   uint16_t line_pattern_ = 0xFFFF;
   bool thick_ = false;
-  Pattern fill_ = kFillPatterns[1];
-  int fill_colour_ = 15;
+  Fill fill_{kFillPatterns[1], 15};
+  Pattern user_fill_ = kFillPatterns[1];
   bool vertical_ = false;
+  int font_ = 0;
   int font_size_ = 1;
+  // The text block being written, and the top of its next line.
+  Rect region_;
+  int region_y_ = 0;
+  bool in_region_ = false;
+  // The clipboard: an image got, row by row.
+  std::vector<uint8_t> clipboard_;
+  int clip_w_ = 0;
+  int clip_h_ = 0;
   int pen_x_ = 0;
   int pen_y_ = 0;
   ButtonStyle style_;
-  // Text window, in pixels, and the cursor in cells.
-  Rect window_;
-  CellSize cell_{8, 8};
-  int cols_ = 80;
-  int rows_ = 43;
-  bool wrap_ = false;
-  int col_ = 0;
-  int row_ = 0;
-  int text_fg_ = 7;
-  int text_bg_ = 0;
-  bool bold_ = false;
+  TextWindow text_{img()};
 };
 
 }  // namespace
@@ -614,6 +743,28 @@ int RenderResult::skipped_count() const {
   int n = 0;
   for (const auto& [name, count] : skipped) n += count;
   return n;
+}
+
+int RenderResult::not_drawn_count() const {
+  int n = 0;
+  for (const auto& [name, count] : not_drawn) n += count;
+  return n;
+}
+
+std::string PrintableName(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 RenderResult RenderRip(std::string_view stream) { return Painter().Run(stream); }

@@ -61,11 +61,12 @@ TEST(RipRenderer, ViewportClipsAndOffScreenCoordinatesAreHarmless) {
 }
 
 TEST(RipRenderer, CountsKindsItDoesNotDrawAndCommandsCutShort) {
-  const RenderResult r = RenderRip("!|C0A0A05|C0A0A05|1I0000icon|L0000|1U0A0A");
-  EXPECT_EQ(r.skipped.at("C"), 2);
-  EXPECT_EQ(r.skipped.at("1I"), 1);
-  EXPECT_EQ(r.skipped_count(), 3);
-  EXPECT_EQ(r.malformed, 2);
+  // A one-digit write mode is read as files give it, not as cut short.
+  const RenderResult r = RenderRip("!|k0A0A05|k0A0A05|1I0000icon|L0000|1U0A0A|C0A0A|W0|W1");
+  EXPECT_EQ(r.skipped.at("k"), 2);
+  EXPECT_EQ(r.not_drawn.at("1I"), 1);
+  EXPECT_EQ(r.skipped_count(), 2);
+  EXPECT_EQ(r.malformed, 3);
 }
 
 TEST(RipRenderer, ButtonTakesTheStyleSizeOrItsOwnCorners) {
@@ -305,6 +306,32 @@ TEST(RipRenderer, ManyCommandsAndLongPolylinesTakeLittleMemory) {
   EXPECT_EQ(p.result.malformed, 0);
   EXPECT_EQ(CountColour(p.result.image, 0, kScreen), kScreenWidth * kScreenHeight);
   EXPECT_LT(p.allocated, Little(far));
+}
+
+TEST(RipRenderer, TheCostliestShapesTakeMemoryByTheScreenNotByTheirNumbers) {
+  // A flood fill of the whole screen, a comb of 320 teeth to walk, a Bezier
+  // curve of 1,000 segments, the largest circle and polygon: each held to a
+  // few screens, whatever its numbers say.
+  std::string comb = "!|c0F";
+  for (int x = 1; x < kScreenWidth; x += 2) comb += "|L" + Mega(x, 2) + Mega(x % 4 == 1 ? 0 : 1, 2) + Mega(x, 2) + Mega(x % 4 == 1 ? 348 : 349, 2);
+  std::string polygon = "!|p" + Mega(1295, 2);
+  for (int i = 0; i < 1295; ++i) polygon += Mega(i * 7 % 1296, 2) + Mega(i * 13 % 1296, 2);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"flood fill of the screen", "!|S0B0C|F00000F"},
+      {"flood fill through a comb", comb + "|F00000F"},
+      {"bezier of 1000 segments", "!|=00000003|Z009PZZ000000HZ9PRS"},
+      {"circle of radius 1295, thick", "!|=00000003|C9P9PZZ"},
+      {"pie slice of radius 1295", "!|I9P9P00ZZZZ"},
+      {"polygon of 1295 points", polygon},
+  };
+  for (const auto& [what, stream] : cases) {
+    const Measured m = RenderCounted(stream);
+    EXPECT_EQ(m.result.malformed, 0) << what;
+    EXPECT_LT(m.allocated, Little(stream) + 3 * kScreenWidth * kScreenHeight) << what;
+  }
+  // The comb's fill reaches every tooth's gap: all of the black is filled.
+  const RenderResult combed = RenderRip(comb + "|S010C|F00000F");
+  EXPECT_EQ(CountColour(combed.image, 0, kScreen), 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 # targets' compiler, for one). lld lays the door's call path out together
 # (see CMakeLists.txt); without it the door links in plain link order.
 set -e
-pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev zlib1g-dev libpng-dev console-data dpkg-dev file lld $*"
+pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev libtelnet-dev zlib1g-dev libpng-dev fonts-pc hershey-fonts-data dpkg-dev file lld $*"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

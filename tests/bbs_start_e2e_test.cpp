@@ -177,6 +177,50 @@ TEST_F(BbsStartTest, WwivChainFindsItsSettingsAndReadsTelnet) {
   EXPECT_EQ(access(dir_.Path("wwiv/TAPDEK.LOG").c_str(), F_OK), -1);
 }
 
+// The other drop files WWIV and Synchronet write, byte for byte as they
+// wrote them, each in the folder its BBS writes it: the call runs whole and
+// the log names the caller the file gives.
+TEST_F(BbsStartTest, RealDropFilesOfTheOtherFormatsStartTheCall) {
+  struct Way {
+    const char* file;    // under kit/connection/testdata/real/
+    const char* folder;  // where the BBS writes it
+    const char* line;    // what the BBS hands the door, on descriptor 6
+    const char* user;
+  };
+  const Way ways[] = {
+      {"wwiv/ALL/002101-none/chain.txt", "wwiv/e/1/temp", "telnet-fd:6", "Rip Caller"},
+      {"synchronet/PCBOARD.SYS/002224-socket/PCBOARD.SYS", "sbbs/node1", "fd:6", "Caller2"},
+      {"synchronet/DORINFO1.DEF/002250-socket/EXITINFO.BBS", "sbbs/node1", "fd:6", "Caller2"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.file);
+    const std::string file = way.file;
+    const std::string name = file.substr(file.rfind('/') + 1);
+    SetupDir dir;
+    dir.WriteConfig("Test BBS", "Sam Sysop", dir.Path("NODES.CNF"));
+    dir.WriteNodes("NODES.CNF", {e2e::NodeRecord(dir.Path(way.folder), name)});
+    dir.Write(std::string(way.folder) + "/" + name,
+              e2e::ReadFileBytes(e2e::SourceDir() + "/kit/connection/testdata/real/" + file));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    TelnetCaller caller(sv[1], /*telnet=*/std::string(way.line).starts_with("telnet"));
+    DoorProcess door;
+    DoorOptions opt;
+    opt.args = {"1", std::string("--line=") + way.line};
+    opt.cwd = dir.path();
+    opt.env = {{"TAPDEK_CONSOLE", sysop_.slave_path()}};
+    opt.fds = {{sv[0], 6}};
+    ASSERT_TRUE(door.Start(opt)) << door.error();
+    close(sv[0]);
+    ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data() << door.stderr_text();
+    ASSERT_TRUE(caller.Send(kReply));
+    ExpectWholeCall(caller, door);
+    const std::vector<std::string> log = LogLines(dir.Path("TAPDEK.LOG"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find(std::string(" node 1 start caller \"") + way.user + "\""), std::string::npos) << log[0];
+  }
+}
+
 TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
   Listener nobody;
   const std::string closed_port = "tcp:127.0.0.1:" + std::to_string(nobody.port);

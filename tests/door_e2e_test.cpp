@@ -219,9 +219,10 @@ TEST(DoorE2eTest, StartUpFailuresAreShownToTheSysopAndEndTheDoor) {
       {"no node file", "1", "Could not find your .CNF file.", "@/MISSING.CNF: File not found"},
       {"node beyond the last record", "5", "Node 5 has no record in your .CNF file.",
        "@/NODES.CNF: no record for node 5 (the file holds 1 whole record of 104 bytes)"},
-      {"unreadable kind", "1", "Could not find your CALLINFO.BBS file.",
-       "@/NODES.CNF: the drop-file name of node 1, \"CALLINFO.BBS\", is not one the door reads (DOOR32.SYS, "
-       "DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)"},
+      {"unreadable kind", "1", "Could not find your USERINFO.DAT file.",
+       "@/NODES.CNF: the drop-file name of node 1, \"USERINFO.DAT\", is not one the door reads (DOOR32.SYS, "
+       "DOOR.SYS, DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or "
+               "EXITINFO.BBS)"},
       {"FOSSIL on a missing device", "1", "Fossil is not installed properly...",
        "COM line @/no-such-tty: No such file or directory (COM1 in @/DOOR.SYS, by TAPDEK_COM1)"},
   };
@@ -237,8 +238,8 @@ TEST(DoorE2eTest, StartUpFailuresAreShownToTheSysopAndEndTheDoor) {
         call.dir.WriteStandard("DOOR.SYS");
         break;
       case 2:
-        call.dir.WriteStandard("CALLINFO.BBS");
-        call.dir.Write("CALLINFO.BBS", "whatever\r\n");
+        call.dir.WriteStandard("USERINFO.DAT");
+        call.dir.Write("USERINFO.DAT", "whatever\r\n");
         break;
       case 3:
         call.dir.WriteStandard("DOOR.SYS", "", "Y");

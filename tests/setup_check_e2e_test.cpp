@@ -175,11 +175,11 @@ TEST_F(SetupCheckE2eTest, EachBrokenPieceIsNamed) {
       {"unknown drop-file name",
        [](const SetupDir& d, Args&, Env&) {
          d.WriteConfig("Test BBS", "Sam Sysop", d.Path("NODES.CNF"));
-         d.WriteNodes("NODES.CNF", {e2e::NodeRecord(d.path(), "CALLINFO.BBS")});
+         d.WriteNodes("NODES.CNF", {e2e::NodeRecord(d.path(), "USERINFO.DAT")});
        },
        [](const SetupDir& d) {
          return "FAIL  drop file      " + d.Path("NODES.CNF") +
-                ": the drop-file name of node 1, \"CALLINFO.BBS\", is not one the door reads;";
+                ": the drop-file name of node 1, \"USERINFO.DAT\", is not one the door reads;";
        }},
       {"missing drop file",
        [](const SetupDir& d, Args&, Env&) {

@@ -37,11 +37,21 @@ class PictureProgramsTest : public ::testing::Test {
 };
 
 TEST_F(PictureProgramsTest, Rip2PngDrawsTheFileAndCountsWhatItSkipped) {
-  const std::string rip = "!|c0E|L00001010|C0A0A05|C0A0A05|Z0000\r\n";
+  // Names with control bytes are escaped; icons and block mode are read
+  // and said not drawn; stroked text names its stand-in.
+  const std::string rip =
+      "!|c0E|L00001010|C0A0A05|k0A0A05|k0A0A05|1\x07\r\n"
+      "\x01|1I0000000x.icn|Y01000400|@0A0AHello\r\n"
+      "\x02|9\x1b" "00000000\r\n";
   Write("in.rip", rip);
   const e2e::ProgramRun r = Run("tapdek-rip2png", {"in.rip", "out.png"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "tapdek-rip2png: wrote out.png: 0 buttons; skipped 3 commands of other kinds (|C x2, |Z x1)\n");
+  EXPECT_EQ(r.out,
+            "tapdek-rip2png: wrote out.png: 0 buttons; skipped 3 commands of other kinds (|1\\x07 x1, |k x2)\n"
+            "tapdek-rip2png: 2 commands read and not drawn (icons, scenes and block-mode transfers) (|1I x1, "
+            "|9\\x1B x1)\n"
+            "tapdek-rip2png: 1 texts in stroked fonts drawn with free stand-ins:\n"
+            "  triplex (as Hershey triplex roman): \"Hello\"\n");
   EXPECT_EQ(ReadFileBytes(dir_ / "out.png"), render::EncodePng(render::RenderRip(rip).image));
 }
 

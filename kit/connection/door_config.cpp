@@ -4,6 +4,7 @@
 
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
+#include "platform/pure/text_fields.h"
 
 namespace tapdek {
 
@@ -23,6 +24,9 @@ std::string ReadDoorConfig(DoorContext& ctx, const std::vector<std::string>& nam
   TextReader reader(std::move(bytes), shown);
   ctx.s.BbsName = reader.WholeLine();
   ctx.s.SysopName = reader.WholeLine();
+  // The caller's record keeps them where the drop file gives none.
+  if (const std::string bbs = TrimBlanks(ctx.s.BbsName); !bbs.empty()) ctx.caller.bbs_name.Set(bbs, shown);
+  if (const std::string sysop = TrimBlanks(ctx.s.SysopName); !sysop.empty()) ctx.caller.sysop_name.Set(sysop, shown);
   return reader.WholeLine();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "kit/connection/caller_from_drop.h"
+#include "kit/connection/drop_lines.h"
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
 #include "platform/pure/text_fields.h"
@@ -15,13 +17,27 @@ namespace {
 
 constexpr int32_t kLevelCap = 32000;
 
-TextReader OpenDropFile(DoorContext& ctx, const std::string& dir, std::string& path) {
-  path = dir + "/" + (ctx.call.drop_name.empty() ? ctx.s.DropFileName : ctx.call.drop_name);
+std::string DropPath(DoorContext& ctx, const std::string& dir) {
+  return dir + "/" + (ctx.call.drop_name.empty() ? ctx.s.DropFileName : ctx.call.drop_name);
+}
+
+// The file's bytes; the caller of this wipes them.
+std::string ReadDropBytes(DoorContext& ctx, const std::string& path) {
   std::string bytes;
   Error error;
-  if (!ctx.files.ReadFile(path, bytes, error)) throw FatalError(path, error);
-  return TextReader(std::move(bytes), path);
+  if (!ctx.files.ReadFile(path, bytes, error)) {
+    WipeBytes(bytes);
+    throw FatalError(path, error);
+  }
+  return bytes;
 }
+
+TextReader OpenDropFile(DoorContext& ctx, const std::string& dir, std::string& path) {
+  path = DropPath(ctx, dir);
+  return TextReader(ReadDropBytes(ctx, path), path);
+}
+
+int32_t NowSeconds(DoorContext& ctx) { return static_cast<int32_t>(ctx.clock.SecondsSinceMidnight()); }
 
 int16_t ToInt16(int32_t v) {
   return static_cast<int16_t>(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(),
@@ -54,6 +70,65 @@ void SkipFields(DoorState& s, TextReader& in, int count) {
   for (int i = 0; i < count; ++i) s.InputUpper = in.Field();
 }
 
+// The fields before a password, then the password, read past and kept
+// nowhere (what InputUpper ends with is a later field's all the same).
+void SkipToAfterPassword(DoorState& s, TextReader& in, int before) {
+  SkipFields(s, in, before);
+  in.SkipField();
+}
+
+// A file the record readers read: its bytes, zeroed when it goes.
+struct WipedBytes {
+  std::string bytes;
+  ~WipedBytes() { WipeBytes(bytes); }
+};
+
+// The record's facts in DoorState's fields, for the formats read through it.
+void StateFromCaller(DoorState& s, const Caller& c, bool remote_without_port) {
+  s.UserName = c.name.known() ? c.name.value : c.alias.value;
+  s.SecurityLevel = CapLevel(c.security_level.value);
+  s.TimeAllowed = ToInt16(c.minutes_left.value);
+  s.AnsiOn = c.emulation.known() && c.emulation.value != Emulation::kAscii ? 1 : 0;
+  const CallerLine& line = c.line.value;
+  const bool remote = line.kind != LineKind::kLocal;
+  s.ComPort = remote ? ToInt16(line.port != 0 ? line.port : remote_without_port ? 1 : 0) : 0;
+  s.BaudRate = line.baud;
+  s.DataBits = 8;
+  s.Parity = 0;
+  s.StopBits = 1;
+}
+
+std::string Count(size_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); }
+
+// A text file needs `lines` lines for the facts DoorState takes; `what` is
+// the last of them.
+void NeedLines(const std::string& bytes, const std::string& path, size_t lines, const char* what) {
+  const size_t has = DropLines(bytes).count();
+  if (has < lines) {
+    throw FatalError(ErrorKind::kTooShort, path,
+                     "has " + Count(has, "line") + "; line " + std::to_string(lines) + " (" + what + ") is missing");
+  }
+}
+
+// A binary file needs `size` bytes.
+void NeedBytes(const std::string& bytes, const std::string& path, size_t size, const char* what) {
+  if (bytes.size() < size) {
+    throw FatalError(ErrorKind::kTooShort, path,
+                     "has " + Count(bytes.size(), "byte") + "; " + what + " needs " + std::to_string(size));
+  }
+}
+
+// Reads the file the record's way: checked by `need`, read by `reader`.
+template <typename Need>
+void ReadThroughCaller(DoorContext& ctx, const std::string& dir, DropReader reader, Need need,
+                       bool remote_without_port = false) {
+  const std::string path = DropPath(ctx, dir);
+  WipedBytes file{ReadDropBytes(ctx, path)};
+  need(file.bytes, path);
+  ctx.caller = CallerFromDropFile(reader, file.bytes, path, NowSeconds(ctx));
+  StateFromCaller(ctx.s, ctx.caller, remote_without_port);
+}
+
 }  // namespace
 
 void ReadDoorSys(DoorContext& ctx, const std::string& dir) {
@@ -66,11 +141,12 @@ void ReadDoorSys(DoorContext& ctx, const std::string& dir) {
   SkipFields(s, in, 6);
   s.UserName = in.Field();
   s.InputUpper = in.WholeLine();
-  SkipFields(s, in, 3);
+  SkipToAfterPassword(s, in, 2);
   s.SecurityLevel = CapLevel(in.Number32());
   SkipFields(s, in, 3);
   s.TimeAllowed = in.Number16();
   s.AnsiOn = in.Field() == "GR" ? 1 : 0;
+  ctx.caller = CallerFromDoorSys(in.bytes(), path);
 }
 
 void ReadDorinfo(DoorContext& ctx, const std::string& dir) {
@@ -94,6 +170,7 @@ void ReadDorinfo(DoorContext& ctx, const std::string& dir) {
   s.AnsiOn = in.Field() == "1" ? 1 : 0;
   s.SecurityLevel = CapLevel(in.Number32());
   s.TimeAllowed = in.Number16();
+  ctx.caller = CallerFromDorinfo(in.bytes(), path);
 }
 
 void ReadTribbs(DoorContext& ctx, const std::string& dir) {
@@ -102,7 +179,7 @@ void ReadTribbs(DoorContext& ctx, const std::string& dir) {
   DoorState& s = ctx.s;
   SkipFields(s, in, 1);
   s.UserName = in.Field();
-  SkipFields(s, in, 1);
+  SkipToAfterPassword(s, in, 0);
   s.SecurityLevel = CapLevel(in.Number32());
   SkipFields(s, in, 1);
   s.AnsiOn = in.Field() == "Y" ? 1 : 0;
@@ -117,6 +194,7 @@ void ReadTribbs(DoorContext& ctx, const std::string& dir) {
   s.DataBits = 8;
   s.Parity = 0;
   s.StopBits = 1;
+  ctx.caller = CallerFromTribbs(in.bytes(), path);
 }
 
 DropReader DropReaderFor(std::string_view name) {
@@ -124,7 +202,93 @@ DropReader DropReaderFor(std::string_view name) {
   if (name.starts_with("DOOR")) return DropReader::kDoorSys;
   if (name.starts_with("DORI")) return DropReader::kDorinfo;
   if (name.starts_with("TRIB")) return DropReader::kTribbs;
+  if (name.starts_with("CHAIN")) return DropReader::kChain;
+  if (name.starts_with("CALLINFO")) return DropReader::kCallinfo;
+  if (name.starts_with("SFDOORS")) return DropReader::kSfdoors;
+  if (name.starts_with("PCBOARD")) return DropReader::kPcboard;
+  if (name.starts_with("EXITINFO")) return DropReader::kExitinfo;
   return DropReader::kNone;
+}
+
+const char* DropReaderName(DropReader reader) {
+  switch (reader) {
+    case DropReader::kDoor32: return "DOOR32.SYS";
+    case DropReader::kDoorSys: return "DOOR.SYS";
+    case DropReader::kDorinfo: return "DORINFO";
+    case DropReader::kTribbs: return "TRIBBS.SYS";
+    case DropReader::kChain: return "CHAIN.TXT";
+    case DropReader::kCallinfo: return "CALLINFO.BBS";
+    case DropReader::kSfdoors: return "SFDOORS.DAT";
+    case DropReader::kPcboard: return "PCBOARD.SYS";
+    case DropReader::kExitinfo: return "EXITINFO.BBS";
+    case DropReader::kNone: break;
+  }
+  return "";
+}
+
+namespace {
+
+DropFileLine ReadWith(DropReader reader, DoorContext& ctx, const std::string& dir) {
+  switch (reader) {
+    case DropReader::kDoor32: return ReadDoor32(ctx, dir);
+    case DropReader::kDoorSys: ReadDoorSys(ctx, dir); break;
+    case DropReader::kDorinfo: ReadDorinfo(ctx, dir); break;
+    case DropReader::kTribbs: ReadTribbs(ctx, dir); break;
+    case DropReader::kChain: ReadChain(ctx, dir); break;
+    case DropReader::kCallinfo: ReadCallinfo(ctx, dir); break;
+    case DropReader::kSfdoors: ReadSfdoors(ctx, dir); break;
+    case DropReader::kPcboard: ReadPcboard(ctx, dir); break;
+    case DropReader::kExitinfo: ReadExitinfo(ctx, dir); break;
+    case DropReader::kNone: break;
+  }
+  DropFileLine line;
+  line.file = dir + "/" + ctx.call.drop_name;
+  line.com_port = ctx.s.ComPort;
+  return line;
+}
+
+}  // namespace
+
+DropFileLine ReadDropFileWith(DropReader reader, DoorContext& ctx, const std::string& dir) {
+  // What the door's configuration said, for the names the drop file lacks.
+  const Caller configured = ctx.caller;
+  DropFileLine line = ReadWith(reader, ctx, dir);
+  if (!ctx.caller.bbs_name.known()) ctx.caller.bbs_name = configured.bbs_name;
+  if (!ctx.caller.sysop_name.known()) ctx.caller.sysop_name = configured.sysop_name;
+  return line;
+}
+
+void ReadChain(DoorContext& ctx, const std::string& dir) {
+  ReadThroughCaller(ctx, dir, DropReader::kChain, [](const std::string& bytes, const std::string& path) {
+    NeedLines(bytes, path, 21, "the COM port");
+  });
+}
+
+void ReadCallinfo(DoorContext& ctx, const std::string& dir) {
+  ReadThroughCaller(ctx, dir, DropReader::kCallinfo, [](const std::string& bytes, const std::string& path) {
+    NeedLines(bytes, path, 29, "the COM port");
+  });
+}
+
+void ReadSfdoors(DoorContext& ctx, const std::string& dir) {
+  ReadThroughCaller(ctx, dir, DropReader::kSfdoors, [](const std::string& bytes, const std::string& path) {
+    NeedLines(bytes, path, 11, "the security level");
+  });
+}
+
+void ReadPcboard(DoorContext& ctx, const std::string& dir) {
+  ReadThroughCaller(ctx, dir, DropReader::kPcboard, [](const std::string& bytes, const std::string& path) {
+    NeedBytes(bytes, path, 128, "a PCBOARD.SYS record");
+  });
+}
+
+void ReadExitinfo(DoorContext& ctx, const std::string& dir) {
+  ReadThroughCaller(
+      ctx, dir, DropReader::kExitinfo,
+      [](const std::string& bytes, const std::string& path) {
+        NeedBytes(bytes, path, 647, "the caller's record up to its graphics mode");
+      },
+      /*remote_without_port=*/true);
 }
 
 DropFileLine ReadDoor32(DoorContext& ctx, const std::string& dir) {
@@ -159,6 +323,7 @@ DropFileLine ReadDoor32(DoorContext& ctx, const std::string& dir) {
   line.door32 = true;
   line.comm_type = comm_type;
   line.handle = handle;
+  ctx.caller = CallerFromDoor32(in.bytes(), path);
   return line;
 }
 

@@ -44,7 +44,10 @@ bool DetectGraphics(DoorContext& ctx) {
   for (size_t n = 0; n < kMaxDrained && ctx.comm.CommCharWaiting() != 0;)
     for (size_t slice = 0; slice < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++slice, ++n)
       if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
-  if (reply.compare(0, 3, "RIP") == 0) s.RipCapable = 1;
+  if (reply.compare(0, 3, "RIP") == 0) {
+    s.RipCapable = 1;
+    ctx.caller.emulation.Set(Emulation::kRipscrip, kTerminalAnswer);
+  }
   return s.RipCapable != 0;
 }
 

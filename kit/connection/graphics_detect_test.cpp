@@ -41,9 +41,13 @@ TEST(GraphicsDetectTest, OnlyAReplyBeginningWithRipInTheWindowCounts) {
   };
   for (const Case& c : cases) {
     Caller caller;
+    // What the drop file said (Synchronet writes ANSI for a RIPscrip caller).
+    caller.door.ctx.caller.emulation.Set(Emulation::kAnsi, "/sbbs/node1/DOOR.SYS");
     caller.door.line.ReplyTo("\x1b[0!", c.reply, c.delay_ms);
     EXPECT_EQ(caller.Detect(), -1);
     EXPECT_EQ(caller.door.ctx.s.RipCapable, c.rip) << c.reply << " after " << c.delay_ms;
+    EXPECT_EQ(caller.door.ctx.caller.emulation.value, c.rip ? Emulation::kRipscrip : Emulation::kAnsi);
+    EXPECT_EQ(caller.door.ctx.caller.emulation.from, c.rip ? kTerminalAnswer : "/sbbs/node1/DOOR.SYS");
     // The reply is read at the window's end; it does not wake the door.
     EXPECT_EQ(caller.door.waiter.sleeps(), 1);
     EXPECT_EQ(caller.door.waiter.waits(), 1);

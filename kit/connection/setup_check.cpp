@@ -45,17 +45,6 @@ class NullShell : public Shell {
   bool RunInteractive() override { return false; }
 };
 
-const char* ReaderName(DropReader reader) {
-  switch (reader) {
-    case DropReader::kDoor32: return "DOOR32.SYS";
-    case DropReader::kDoorSys: return "DOOR.SYS";
-    case DropReader::kDorinfo: return "DORINFO";
-    case DropReader::kTribbs: return "TRIBBS.SYS";
-    case DropReader::kNone: break;
-  }
-  return "";
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string YesNo(bool yes) { return yes ? "yes" : "no"; }
 
@@ -200,20 +189,14 @@ class Checker {
                             (record.name_as_written.empty()
                                  ? " is blank"
                                  : ", " + Quoted(record.name_as_written) + ", is not one the door reads") +
-                            "; give DOOR32.SYS, DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS (" + name_field +
+                            "; give " + kDropFileNamesRead + " (" + name_field +
                             ", tapdek-node's --name) as the BBS writes it");
       return false;
     }
     const std::string path = probe_.FoundPath(record.dir_as_written + "/" + record.name_as_written);
-    const std::string kind = ReaderName(reader);
+    const std::string kind = DropReaderName(reader);
     try {
-      switch (reader) {
-        case DropReader::kDoor32: drop = ReadDoor32(ctx_, record.dir_as_written); break;
-        case DropReader::kDoorSys: ReadDoorSys(ctx_, record.dir_as_written); break;
-        case DropReader::kDorinfo: ReadDorinfo(ctx_, record.dir_as_written); break;
-        case DropReader::kTribbs: ReadTribbs(ctx_, record.dir_as_written); break;
-        case DropReader::kNone: break;
-      }
+      drop = ReadDropFileWith(reader, ctx_, record.dir_as_written);
     } catch (const FatalError& error) {
       std::string hint;
       if (error.kind() == ErrorKind::kNotFound) {
@@ -227,10 +210,6 @@ class Checker {
       }
       Fail("drop file", path + " (read as " + kind + "): " + error.failure() + "; " + hint);
       return false;
-    }
-    if (reader != DropReader::kDoor32) {
-      drop.file = record.dir_as_written + "/" + record.name_as_written;
-      drop.com_port = s.ComPort;
     }
     Ok("drop file", path + ", read as " + kind + ": caller " + Quoted(s.UserName) + ", security level " +
                         std::to_string(s.SecurityLevel) + ", " + std::to_string(s.TimeAllowed) + " minutes, ANSI " +

@@ -16,6 +16,7 @@
 #include "kit/door_end.h"
 #include "kit/supervision/status_line.h"
 #include "kit/termio/output.h"
+#include "platform/pure/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -62,32 +63,16 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
 // Reads the drop file the record names; what it says of the line.
 DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const std::string& dir) {
   DoorState& s = ctx.s;
-  switch (DropReaderFor(s.DropFileName)) {
-    case DropReader::kDoor32:
-      return ReadDoor32(ctx, dir);
-    case DropReader::kDoorSys:
-      ReadDoorSys(ctx, dir);
-      break;
-    case DropReader::kDorinfo:
-      ReadDorinfo(ctx, dir);
-      break;
-    case DropReader::kTribbs:
-      ReadTribbs(ctx, dir);
-      break;
-    case DropReader::kNone: {
-      const std::string node = std::to_string(s.NodeNumber);
-      StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
-                     node_file + ": the drop-file name of node " + node +
-                         (ctx.call.drop_name.empty() ? " is blank"
-                                                     : ", \"" + ctx.call.drop_name +
-                                                           "\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-                                                           "DORINFO*.DEF or TRIBBS.SYS)"));
-    }
+  const DropReader reader = DropReaderFor(s.DropFileName);
+  if (reader == DropReader::kNone) {
+    const std::string node = std::to_string(s.NodeNumber);
+    StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+                   node_file + ": the drop-file name of node " + node +
+                       (ctx.call.drop_name.empty() ? " is blank"
+                                                   : ", \"" + ctx.call.drop_name + "\", is not one the door reads (" +
+                                                         kDropFileNamesRead + ")"));
   }
-  DropFileLine line;
-  line.file = dir + "/" + ctx.call.drop_name;
-  line.com_port = s.ComPort;
-  return line;
+  return ReadDropFileWith(reader, ctx, dir);
 }
 
 void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
@@ -111,7 +96,8 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   ctx.call.line = std::move(choice);
 }
 
-void SetLocalMode(DoorState& s) {
+void SetLocalMode(DoorContext& ctx) {
+  DoorState& s = ctx.s;
   s.ComPort = 0;
   s.DataBits = 8;
   s.Parity = 0;
@@ -120,6 +106,13 @@ void SetLocalMode(DoorState& s) {
   s.AnsiOn = 1;
   s.SecurityLevel = 1000;
   s.TimeAllowed = 90;
+  Caller& c = ctx.caller;
+  if (const std::string sysop = TrimBlanks(s.SysopName); !sysop.empty()) c.name.Set(sysop, kLocalMode);
+  c.security_level.Set(s.SecurityLevel, kLocalMode);
+  c.minutes_left.Set(s.TimeAllowed, kLocalMode);
+  c.emulation.Set(Emulation::kAnsi, kLocalMode);
+  c.node.Set(0, kLocalMode);
+  c.line.Set(CallerLine{}, kLocalMode);
 }
 
 }  // namespace
@@ -139,7 +132,7 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
   if (s.NodeNumber != 0) {
     ReadCallerOnNode(ctx, node_file);
   } else {
-    SetLocalMode(s);
+    SetLocalMode(ctx);
   }
   DoorOpenPort(ctx);
   if (ctx.call.log != nullptr && ctx.call.failure.empty()) ctx.call.log->Started(s, ctx.call);

@@ -11,6 +11,7 @@
 #include "kit/door_end.h"
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
+#include "kit/testing/real_drop_files.h"
 #include "kit/testing/sample_drop_files.h"
 
 namespace tapdek {
@@ -24,6 +25,7 @@ const std::string kDorinfo = samples::DorinfoFile("COM1");
 const std::string kDoor32 = samples::Door32File();
 
 using samples::NodeRecord;
+using samples::RealDropFile;
 
 // A door on the given command tail whose node file holds `records` records
 // for DOOR.SYS in kDir (no node file for 0), and a caller's line on COM1.
@@ -66,6 +68,13 @@ TEST(StartupTest, LocalModeSetsTheFixedValuesAndReadsNoFile) {
     EXPECT_EQ(s.CrLf, "\r\n");
     EXPECT_EQ(node.door.files.reads, 0);
     EXPECT_TRUE(node.door.lines.opened.empty());
+    const Caller& c = node.door.ctx.caller;
+    EXPECT_EQ(c.name.value, "Sam Sysop");
+    EXPECT_EQ(c.name.from, kLocalMode);
+    EXPECT_EQ(c.emulation.value, Emulation::kAnsi);
+    EXPECT_EQ(c.minutes_left.value, 90);
+    EXPECT_EQ(c.line.value.kind, LineKind::kLocal);
+    EXPECT_EQ(c.line.from, kLocalMode);
   }
 }
 
@@ -135,6 +144,8 @@ TEST(StartupTest, DropFileNameChoosesTheReader) {
       {"DOORX", kDoorSys, "JOE USER"},
       {"dorinfo1.def", kDorinfo, "JOE USER"},
       {"DOOR32.SYS", kDoor32, "Joe User"},  // not read as DOOR.SYS
+      {"chain.txt", RealDropFile("wwiv/ALL/002101-none/chain.txt"), "Rip Caller"},
+      {"PCBOARD.SYS", RealDropFile("synchronet/PCBOARD.SYS/002224-socket/PCBOARD.SYS"), "Caller2"},
   };
   for (const Case& c : cases) {
     Node node("1", 0);
@@ -144,6 +155,8 @@ TEST(StartupTest, DropFileNameChoosesTheReader) {
     EXPECT_EQ(node.Init(), -1) << c.name;
     EXPECT_EQ(node.s().DropFileName, TrimUpper(c.name));
     EXPECT_EQ(node.s().UserName, c.user) << c.name;
+    EXPECT_EQ(node.door.ctx.caller.name.value, c.user) << c.name;
+    EXPECT_EQ(node.door.ctx.caller.name.from, std::string("/bbs/node/") + c.name);
   }
 }
 
@@ -167,13 +180,14 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
        nodes + ": no record for node 1 (the file holds 0 whole records of 104 bytes)"},
       {"-3", NodeRecord(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1,
        "node -3 on the command line is not a valid node number"},
-      {"1", NodeRecord(kDir, "callinfo.bbs"), "Could not find your CALLINFO.BBS file.", 0,
-       nodes + ": the drop-file name of node 1, \"callinfo.bbs\", is not one the door reads (DOOR32.SYS, "
-               "DOOR.SYS, DORINFO*.DEF or TRIBBS.SYS)"},
+      {"1", NodeRecord(kDir, "userinfo.dat"), "Could not find your USERINFO.DAT file.", 0,
+       nodes + ": the drop-file name of node 1, \"userinfo.dat\", is not one the door reads (DOOR32.SYS, "
+               "DOOR.SYS, DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or "
+               "EXITINFO.BBS)"},
       {"1", NodeRecord(kDir, ""), "Could not find your  file.", 0, nodes + ": the drop-file name of node 1 is blank"},
       {"1", NodeRecord(kDir, "DOO"), "Could not find your DOO file.", 0,
        nodes + ": the drop-file name of node 1, \"DOO\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-               "DORINFO*.DEF or TRIBBS.SYS)"},
+               "DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or EXITINFO.BBS)"},
   };
   for (const Case& c : cases) {
     Node node(c.tail, 0);

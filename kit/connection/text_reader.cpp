@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "kit/connection/drop_lines.h"
 #include "kit/door_end.h"
 
 namespace tapdek {
@@ -94,6 +95,8 @@ int32_t TextValue(std::string_view text) {
 TextReader::TextReader(std::string bytes, std::string file_name)
     : bytes_(std::move(bytes)), name_(std::move(file_name)) {}
 
+TextReader::~TextReader() { WipeBytes(bytes_); }
+
 namespace {
 
 // Consumes the end of a line at pos, if one is there: a CR with the LF right
@@ -125,7 +128,8 @@ void FinishPiece(const std::string& bytes, size_t& pos) {
 
 // An unquoted piece up to a comma or a line end (and, for numbers, a blank),
 // with NUL bytes dropped and the trailing blanks removed.
-std::string UnquotedPiece(const std::string& bytes, size_t& pos, bool blank_ends) {
+// With `keep` false nothing is gathered.
+std::string UnquotedPiece(const std::string& bytes, size_t& pos, bool blank_ends, bool keep = true) {
   std::string out;
   while (pos < bytes.size()) {
     const char c = bytes[pos];
@@ -141,7 +145,7 @@ std::string UnquotedPiece(const std::string& bytes, size_t& pos, bool blank_ends
       FinishPiece(bytes, pos);
       break;
     }
-    if (c != '\0') out.push_back(c);
+    if (c != '\0' && keep) out.push_back(c);
     ++pos;
   }
   while (!out.empty() && out.back() == kBlank) out.pop_back();
@@ -150,20 +154,28 @@ std::string UnquotedPiece(const std::string& bytes, size_t& pos, bool blank_ends
 
 }  // namespace
 
-std::string TextReader::Field() {
-  if (pos_ >= bytes_.size()) throw FatalError(ErrorKind::kTooShort, name_, "Input past end of file");
-  SkipBlanks(bytes_, pos_);
-  if (pos_ < bytes_.size() && bytes_[pos_] == kQuote) {
-    const size_t start = pos_ + 1;
-    size_t end = bytes_.find(kQuote, start);
-    if (end == std::string::npos) end = bytes_.size();
-    std::string out = bytes_.substr(start, end - start);
-    pos_ = std::min(end + 1, bytes_.size());
-    FinishPiece(bytes_, pos_);
+namespace {
+
+std::string ReadField(const std::string& bytes, size_t& pos, const std::string& name, bool keep) {
+  if (pos >= bytes.size()) throw FatalError(ErrorKind::kTooShort, name, "Input past end of file");
+  SkipBlanks(bytes, pos);
+  if (pos < bytes.size() && bytes[pos] == kQuote) {
+    const size_t start = pos + 1;
+    size_t end = bytes.find(kQuote, start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string out = keep ? bytes.substr(start, end - start) : std::string();
+    pos = std::min(end + 1, bytes.size());
+    FinishPiece(bytes, pos);
     return out;
   }
-  return UnquotedPiece(bytes_, pos_, /*blank_ends=*/false);
+  return UnquotedPiece(bytes, pos, /*blank_ends=*/false, keep);
 }
+
+}  // namespace
+
+std::string TextReader::Field() { return ReadField(bytes_, pos_, name_, /*keep=*/true); }
+
+void TextReader::SkipField() { ReadField(bytes_, pos_, name_, /*keep=*/false); }
 
 int32_t TextReader::Number32() {
   if (pos_ >= bytes_.size()) throw FatalError(ErrorKind::kTooShort, name_, "Input past end of file");

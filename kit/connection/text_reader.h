@@ -19,11 +19,20 @@ int32_t TextValue(std::string_view text);
 class TextReader {
  public:
   TextReader(std::string bytes, std::string file_name);
+  /// Zeroes the file's bytes: a drop file may hold a password.
+  ~TextReader();
+  TextReader(TextReader&&) = default;
+  TextReader& operator=(TextReader&&) = delete;
 
   std::string Field();
+  /// Reads past a field as Field does, keeping nothing of it (a password).
+  void SkipField();
   int16_t Number16();
   int32_t Number32();
   std::string WholeLine();
+
+  /// The whole file as read.
+  std::string_view bytes() const { return bytes_; }
 
  private:
   std::string bytes_;
