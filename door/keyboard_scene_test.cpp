@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/termio/keys.h"
+#include "platform/pure/key_decoder.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -244,6 +247,33 @@ TEST(KeyboardSceneTest, NoTwoButtonsOverlap) {
       EXPECT_TRUE(apart) << "\"" << a.label << "\" and \"" << b.label << "\"";
     }
   }
+}
+
+// The scene's cursor buttons type sequences back to the door: the kit's key
+// routines must read each as its key.
+TEST(KeyboardSceneKeysTest, CursorButtonsAreReadAsTheirKeys) {
+  std::string sent;
+  for (const std::string& line : KeyboardScene()) {
+    for (const std::string button : {"<>LFT<>", "<>DWN<>", "<>UP<>", "<>RHT<>", "<>HME<>", "<>END<>"}) {
+      const size_t at = line.find(button);
+      if (at == std::string::npos) continue;
+      // The button's text up to the next command; "^[" types ESC.
+      std::string text = line.substr(at + button.size());
+      text = text.substr(0, text.find('|'));
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "^[") == 0) {
+          sent += '\x1b';
+          ++i;
+        } else {
+          sent += text[i];
+        }
+      }
+    }
+  }
+  KeyDecoder decoder = KeyDecoder::ForCaller();
+  std::vector<std::string> names;
+  for (const std::string& key : decoder.Feed(sent, 0)) names.push_back(KeyText(NameKey(key, KeySide::kCaller)));
+  EXPECT_EQ(names, (std::vector<std::string>{"Left", "Down", "Up", "Right", "Home", "End"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kit/call_facts.h"
 #include "kit/caller.h"
 #include "kit/door_state.h"
+#include "kit/termio/caller_keys.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
@@ -53,6 +54,8 @@ struct DoorContext {
   Shell& shell;
   FileSystem& files;
   LineOpener& lines;
+  /// What the caller typed, decoded as the kit's key routines read it.
+  CallerKeys caller_keys;
 
   /// The program's arguments joined by single blanks.
   std::string command_tail;

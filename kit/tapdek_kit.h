@@ -17,6 +17,7 @@
 
 #include "kit/caller.h"
 #include "kit/chat/chat.h"
+#include "kit/connection/ansi_detect.h"
 #include "kit/connection/door_config.h"
 #include "kit/connection/graphics_detect.h"
 #include "kit/connection/port_and_exit.h"
@@ -30,6 +31,9 @@
 #include "kit/supervision/time_watch.h"
 #include "kit/termio/box.h"
 #include "kit/termio/colors.h"
+#include "kit/termio/display_file.h"
 #include "kit/termio/input.h"
+#include "kit/termio/keys.h"
+#include "kit/termio/menu.h"
 #include "kit/termio/output.h"
 #include "kit/termio/prompts.h"

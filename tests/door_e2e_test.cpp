@@ -290,6 +290,8 @@ TEST(DoorE2eTest, HangupSignalDuringDetectionTakesTheLostCarrierPath) {
   call.door.Signal(SIGHUP);
   EXPECT_EQ(call.Finish(), 0) << call.door.stderr_text();
   EXPECT_TRUE(call.sysop->WaitForText("Loss of Carrier has been detected.", 2000)) << call.Screen();
+  // The sysop's pty may still hold the line below when the first is seen.
+  EXPECT_TRUE(call.sysop->WaitForText("Shutting door down after lost carrier...", 2000)) << call.Screen();
   EXPECT_EQ(call.sysop->Row(13).substr(0, 40), "Shutting door down after lost carrier...");
   // Nothing more went to the caller after the query: no colour, no clear.
   const std::string got = call.caller->received();

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "door/keyboard_scene.h"
 #include "platform/fakes/scratch_folder.h"
@@ -40,6 +41,7 @@ class TryItTest : public ::testing::Test {
     ProcessOptions tryit;
     tryit.program = TAPDEK_BINARY_DIR "/tapdek-tryit";
     tryit.argv = {"tapdek-tryit", "0"};
+    for (const std::string& a : ExtraArgs()) tryit.argv.push_back(a);
     // TAPDEK_LINE must not reach the doors.
     tryit.environment =
         ChangedEnvironment([](std::string_view) { return false; }, {{"TMPDIR", tmp_}, {"TAPDEK_LINE", "stdio"}});
@@ -56,6 +58,9 @@ class TryItTest : public ::testing::Test {
     std::regex_search(output_, m, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"));
     port_ = std::stoi(m[1]);
   }
+
+  // What the command is given after its port.
+  virtual std::vector<std::string> ExtraArgs() const { return {}; }
 
   void TearDown() override {
     if (pid_ > 0) ReapWithin(pid_, 0);
@@ -189,6 +194,104 @@ TEST_F(TryItTest, ACallThatCannotBeTakenForWantOfDescriptorsDoesNotSpin) {
   usleep(1'000'000);
   EXPECT_LT(CpuTicks() - before, sysconf(_SC_CLK_TCK) / 5) << "a second of waiting burnt the CPU";
   EXPECT_EQ(StopTryIt(5000), 0) << output_;
+}
+
+// The example menu door behind the try-it command, for the three kinds of
+// caller: each gets the menu's screen for its terminal and goes through the
+// menu with its keys over telnet.
+class MenuDoorTryItTest : public TryItTest {
+ protected:
+  std::vector<std::string> ExtraArgs() const override { return {"--door", TAPDEK_BINARY_DIR "/menudoor"}; }
+
+  static std::string Screen(const std::string& name) {
+    std::ifstream in(TAPDEK_BINARY_DIR "/menudoor-screens/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Waits for `text`, then a moment, as a person reads before typing: each
+  // of the door's inputs begins by discarding what was typed ahead.
+  static void Shown(TelnetCaller& caller, const std::string& text) {
+    ASSERT_TRUE(caller.WaitFor(text, 10'000)) << "waiting for " << testing::PrintToString(text) << " in\n"
+                                               << testing::PrintToString(caller.data());
+    usleep(150'000);
+  }
+  // As Shown, for `text` arriving after the first `from` bytes.
+  static void ShownAfter(TelnetCaller& caller, size_t from, const std::string& text) {
+    for (int waited = 0; caller.data().find(text, from) == std::string::npos; waited += 100) {
+      ASSERT_LT(waited, 10'000) << "waiting for " << testing::PrintToString(text);
+      caller.WaitFor("\x01not sent", 100);
+    }
+    usleep(150'000);
+  }
+};
+
+TEST_F(MenuDoorTryItTest, ARipCallerGetsTheRipMenu) {
+  TelnetCaller rip = TelnetCaller::Connect(port_);
+  Shown(rip, kRipQuery);
+  ASSERT_TRUE(rip.Send("RIPSCRIP015410"));
+  Shown(rip, Screen("MENU.RIP"));
+  Shown(rip, " [N] News");
+  // Down and Enter: the bulletins, which exist only as text (and are paged).
+  ASSERT_TRUE(rip.Send("\x1b[B"));
+  Shown(rip, " [B] Bulletins ");
+  ASSERT_TRUE(rip.Send("\r"));
+  Shown(rip, "MORE - ");
+  ASSERT_TRUE(rip.Send("n"));
+  Shown(rip, "Any Key");
+  const size_t mark = rip.data().size();
+  ASSERT_TRUE(rip.Send("k"));
+  ShownAfter(rip, mark, " Goodbye   ");
+  ASSERT_TRUE(rip.Send("G"));
+  EXPECT_TRUE(rip.WaitClosed(10'000));
+  EXPECT_EQ(rip.data().find("\x1b[6n"), std::string::npos) << "a RIPscrip terminal is not asked";
+  EXPECT_NE(rip.data().find("Bulletin 20:"), std::string::npos);
+  EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;
+}
+
+TEST_F(MenuDoorTryItTest, AnAnsiCallerMovesTheBarWithTheArrowKeys) {
+  TelnetCaller ansi = TelnetCaller::Connect(port_);
+  Shown(ansi, kRipQuery);
+  Shown(ansi, "\x1b[6n");
+  ASSERT_TRUE(ansi.Send("\x1b[24;80R"));
+  const std::string art = Screen("MENU.ANS");
+  Shown(ansi, art.substr(0, art.find('\x1a')));
+  Shown(ansi, " [N] News");
+  // Down in two reads, then Up with a telnet command inside it, which the
+  // telnet layer takes out before the keys are read.
+  ASSERT_TRUE(ansi.Send("\x1b"));
+  ASSERT_TRUE(ansi.Send("[B"));
+  Shown(ansi, " [B] Bulletins ");
+  const size_t moved = ansi.data().size();
+  ASSERT_TRUE(ansi.SendRaw("\x1b[\xff\xf1" "A"));
+  ShownAfter(ansi, moved, "\x1b[8;30H [N] News ");
+  ASSERT_TRUE(ansi.Send("\r"));
+  const std::string news = Screen("NEWS.ANS");
+  Shown(ansi, news.substr(0, news.find('\x1a')));
+  EXPECT_EQ(ansi.data().find("SAUCE00"), std::string::npos);
+  Shown(ansi, "Any Key");
+  const size_t paused = ansi.data().size();
+  ASSERT_TRUE(ansi.Send("k"));
+  ShownAfter(ansi, paused, " Goodbye   ");
+  ASSERT_TRUE(ansi.Send("\x1b[F\r"));  // End, Enter
+  EXPECT_TRUE(ansi.WaitClosed(10'000));
+  EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;
+}
+
+TEST_F(MenuDoorTryItTest, APlainCallerGetsTextAndTheHotKeys) {
+  TelnetCaller plain = TelnetCaller::Connect(port_);
+  Shown(plain, kRipQuery);
+  Shown(plain, "\x1b[6n");  // no answer
+  Shown(plain, Screen("MENU.ASC") + "[N] News\r\n[B] Bulletins\r\n[G] Goodbye\r\nYour choice: ");
+  ASSERT_TRUE(plain.Send("x"));  // no choice's key
+  ASSERT_TRUE(plain.Send("n"));
+  Shown(plain, Screen("NEWS.ASC"));
+  Shown(plain, "Any Key");
+  const size_t mark = plain.data().size();
+  ASSERT_TRUE(plain.Send("k"));
+  ShownAfter(plain, mark, "Your choice: ");
+  ASSERT_TRUE(plain.Send("g"));
+  EXPECT_TRUE(plain.WaitClosed(10'000));
+  EXPECT_EQ(plain.data().find("\x1b[0;"), std::string::npos) << "no colours for a plain caller";
+  EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ inline constexpr Mask kMasked = Mask::kYes;
 
 /// The line editor: waits for a line from either keyboard (at most
 /// max_length characters, ended by Enter, or when full if auto_end is 1),
-/// echoing to both ends (mask not 0: a mask byte) and handling backspace.
+/// echoing to both ends (mask not 0: a mask byte) and handling Backspace,
+/// and Left, Right, Home, End and Del to move and delete in the line; other
+/// keys (read by name, see DoorReadKey) and controls are ignored. The byte
+/// 127 is an ordinary character, as is every caller's byte 32 to 254.
 /// Runs the time watch and the sysop keys on each pass, so it ends the call
 /// through DoorExit on a lost carrier, an idle caller, no time left or the
 /// sysop's F8. The line is left in

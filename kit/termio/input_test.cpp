@@ -72,7 +72,26 @@ const LineCase kLineCases[] = {
     {"BurstPastTheMaximumStopsThere", 0, 3, 0, {Caller("abcdef\r")}, "abc", "abc"},
     {"BurstPastTheMaximumAutoEnds", 1, 3, 0, {Caller("ab"), Caller("cd"), Caller("e")}, "abc", "abc"},
     {"BurstStartingWithCrEndsTheLine", 0, 10, 0, {Caller("x"), Caller("\rb")}, "x", "x"},
-    {"CursorKeyKeepsBracketAndLetter", 0, 10, 0, {Caller("\x1b[A"), Caller("\r")}, "[A", "[A"},
+    // Keys sent as sequences are keys, not text; an ESC alone, or one whose
+    // sequence never came, is dropped as before and what follows it typed.
+    {"CursorKeyTypesNothing", 0, 10, 0, {Caller("\x1b[A"), Caller("\x1bOB"), Caller("\x1b[24~"), Caller("\r")}, "", ""},
+    {"LoneEscAndAltKey", 0, 10, 0, {Caller("\x1b"), Caller("a"), Caller("\x1b" "b"), Caller("\x1b["), Caller("\r")},
+     "ab[", "ab["},
+    // Editing inside the line: the rest is written again and the cursor
+    // walked back with backspaces.
+    {"InsertAfterLeft", 0, 10, 0, {Caller("abc"), Caller("\x1b[D"), Caller("\x1b[D"), Caller("X"), Caller("\r")},
+     "aXbc", "abc\b\bXbc\b\b"},
+    {"HomeDelEnd", 0, 10, 0, {Caller("abc"), Caller("\x1b[H"), Caller("\x1b[3~"), Caller("\x1b[K"), Caller("d\r")},
+     "bcd", "abc\b\b\bbc \b\b\bbcd"},
+    {"BackspaceInsideTheLine", 0, 10, 0, {Caller("abc"), Caller("\x1b[D"), Caller("\b"), Caller("\r")}, "ac",
+     "abc\b\bc \b\b"},
+    {"RightRewritesTheCharacterPassed", 0, 10, 0, {Caller("ab"), Caller("\x1b[H"), Caller("\x1b[C"), Caller("\r")},
+     "ab", "ab\b\ba"},
+    {"FullLineTakesNoInsert", 0, 2, 0, {Caller("ab"), Caller("\x1b[D"), Caller("X"), Caller("\r")}, "ab", "ab\b"},
+    {"MaskedInsertShowsSquares", 0, 10, 1, {Caller("ab"), Caller("\x1b[D"), Caller("X"), Caller("\r")}, "aXb",
+     "\xfe\xfe\b\xfe\xfe\b"},
+    {"EditKeysAtTheEndsDoNothing", 0, 10, 0, {Caller("\x1b[D"), Caller("\x1b[3~"), Caller("a"), Caller("\x1b[C"), Caller("\r")},
+     "a", "a"},
     {"CallerControlBytesAnd255Dropped", 0, 10, 0, {Caller("\t"), Caller("\n"), Caller("\xff"), Caller("\r")}, "", ""},
     {"DeleteIsAnOrdinaryCharacter", 0, 10, 0, {Caller("\x7f"), Caller("\r")}, "\x7f", "\x7f"},
     {"BackspaceOnEmptyLineDoesNothing", 0, 10, 0, {Caller("\b"), Caller("a"), Caller("\r")}, "a", "a"},
@@ -101,6 +120,27 @@ TEST_F(InputTest, EchoesCharactersToCallerFirstAndBackspaceLocallyFirst) {
   CallerAt(300, "\r");
   DoorInputLine(ctx_, 0, 10, 0);
   EXPECT_THAT(EndsLog(), HasSubstr("R[a]L[a]L[\b \b]R[\b \b]"));
+}
+
+// The arrow keys' bytes may come in separate reads, a few milliseconds apart.
+TEST_F(InputTest, ACursorKeySplitAcrossReadsIsOneKey) {
+  CallerAt(100, "ab\x1b");
+  CallerAt(120, "[");
+  CallerAt(140, "D");
+  CallerAt(300, "X\r");
+  DoorInputLine(ctx_, 0, 10, 0);
+  EXPECT_EQ(ctx_.s.InputText, "aXb");
+}
+
+TEST_F(InputTest, SysopEditsTheLineWithTheCursorKeys) {
+  KeyAt(100, "a");
+  KeyAt(200, "b");
+  KeyAt(300, FakeKeyboard::Extended(75));  // Left
+  KeyAt(400, "X");
+  KeyAt(500, "\r");
+  DoorInputLine(ctx_, 0, 10, 0);
+  EXPECT_EQ(ctx_.s.InputText, "aXb");
+  EXPECT_EQ(screen_.At(1, 1, 3), "aXb");
 }
 
 TEST_F(InputTest, LocalByte255ShowsABlankAndGoesOutAs255) {

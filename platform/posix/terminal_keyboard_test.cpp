@@ -55,7 +55,7 @@ TEST_F(TerminalKeyboardTest, DecodesTerminalSequencesIntoPcKeys) {
       {"\x1b[2~", {Ext(82)}},         {"\x1b[3~", {Ext(83)}},        {"aZ5 ", {"a", "Z", "5", " "}},
       {"\r\t", {"\r", "\t"}},         {"\x7f\b", {"\b", "\b"}},
       {"\x01\x03\x1a", {"\x01", "\x03", "\x1a"}},
-      {"\xc3\xa9", {"\x82"}},         {"\xe2\x82\xac", {}},          {"\x1b[24~", {}},
+      {"\xc3\xa9", {"\x82"}},         {"\xe2\x82\xac", {}},          {"\x1b[24~", {Ext(134)}},
       {"\x1b[1;5A", {}},              {"\x1bx", {"\x1b", "x"}},
   };
   TerminalKeyboard kb(slave_);

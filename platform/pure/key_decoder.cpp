@@ -63,6 +63,11 @@ std::string CursorKey(unsigned char final) {
     case 'D': return Extended(scan::kLeft);
     case 'H': return Extended(scan::kHome);
     case 'F': return Extended(scan::kEnd);
+    // ANSI-BBS terminals' End, Insert and paging keys.
+    case 'K': return Extended(scan::kEnd);
+    case '@': return Extended(scan::kIns);
+    case 'V': return Extended(scan::kPgUp);
+    case 'U': return Extended(scan::kPgDn);
     case 'P': return Extended(scan::kF1);
     case 'Q': return Extended(scan::kF1 + 1);
     case 'R': return Extended(scan::kF1 + 2);
@@ -84,6 +89,8 @@ std::string TildeKey(int n) {
   }
   if (n >= 11 && n <= 15) return Extended(scan::kF1 + n - 11);  // F1..F5
   if (n >= 17 && n <= 21) return Extended(scan::kF1 + 5 + n - 17);  // F6..F10
+  if (n == 23) return Extended(scan::kF11);
+  if (n == 24) return Extended(scan::kF12);
   return {};
 }
 
@@ -238,7 +245,7 @@ void KeyDecoder::Ground(unsigned char b, std::vector<std::string>& keys) {
     return;
   }
   if (b == 0) return;  // the PC has no key that sends it alone
-  if (b == 0x7F || b == 0x08) {
+  if ((b == 0x7F && !keep_del_) || b == 0x08) {
     keys.push_back("\b");  // terminals send either for Backspace
     return;
   }
@@ -271,6 +278,9 @@ std::string KeyDecoder::CsiKey(unsigned char final) const {
     // Only bare: with parameters, ESC[row;colR is a cursor position report
     // and the rest carry modifiers.
     return body_.empty() ? CursorKey(final) : std::string();
+  }
+  if (final == 'K' || final == '@' || final == 'V' || final == 'U') {
+    return body_.empty() ? CursorKey(final) : std::string();  // with parameters: not keys
   }
   if (final == 'A' || final == 'B' || final == 'C' || final == 'D' || final == 'H' || final == 'F') {
     // Bare, or xterm's "1;modifier" form.

@@ -7,9 +7,10 @@
 
 namespace tapdek {
 
-/// Turns what the sysop's terminal sends into the PC's keys (see Keyboard):
-/// the function, cursor and paging keys as xterm, VT terminals and the Linux
-/// console send them (CSI and SS3 forms), ordinary bytes as they are, and
+/// Turns what a terminal sends into the PC's keys (see Keyboard): the
+/// function, cursor and paging keys as xterm, VT terminals, the Linux console
+/// and ANSI-BBS terminals send them (CSI and SS3 forms), ordinary bytes as
+/// they are, and
 /// typed characters from UTF-8 (those code page 437 has, as its byte) or
 /// from code page 437 as they are. Every other control sequence (keys the
 /// door has no use for, modified keys, mouse and focus reports, replies to
@@ -25,6 +26,16 @@ class KeyDecoder {
   static constexpr int kSequenceTimeoutMs = 50;
 
   explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  /// For a caller's terminal: bytes of code page 437 as they are, and the
+  /// byte 127 kept as it came (ANSI-BBS terminals send it for Delete, Unix
+  /// ones for Backspace, so only the reader can tell), where the sysop's
+  /// decoder takes it for Backspace.
+  static KeyDecoder ForCaller() {
+    KeyDecoder d(false);
+    d.keep_del_ = true;
+    return d;
+  }
 
   /// Decodes bytes that arrived at now_ms; the keys they complete, in order
   /// (one byte each, or the byte 0 and a scan code).
@@ -48,6 +59,7 @@ class KeyDecoder {
   std::string Ss3Key(unsigned char final) const;
 
   bool utf8_;
+  bool keep_del_ = false;
   State state_ = State::kGround;
   unsigned char introducer_ = 0;
   std::string body_;     // parameter and intermediate bytes, bounded

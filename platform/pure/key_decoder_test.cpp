@@ -36,6 +36,9 @@ TEST(KeyDecoderTest, KeysAsTerminalsSendThem) {
       {"\x1b[F", {Ext(79)}},   {"\x1bOF", {Ext(79)}},   {"\x1b[4~", {Ext(79)}},  {"\x1b[8~", {Ext(79)}},
       {"\x1b[5~", {Ext(73)}},  {"\x1b[6~", {Ext(81)}},  {"\x1b[2~", {Ext(82)}},  {"\x1b[3~", {Ext(83)}},
       {"\x1b[1;1A", {Ext(72)}}, {"\x1b[5;1~", {Ext(73)}}, {"\x1bO1P", {Ext(59)}},
+      // F11 and F12; ANSI-BBS terminals' End, Insert, PgUp and PgDn.
+      {"\x1b[23~", {Ext(133)}}, {"\x1b[24~", {Ext(134)}}, {"\x1b[K", {Ext(79)}},  {"\x1b[@", {Ext(82)}},
+      {"\x1b[V", {Ext(73)}},   {"\x1b[U", {Ext(81)}},
       // Ordinary bytes; Backspace either way; NUL is no key.
       {"aZ5 ", {"a", "Z", "5", " "}}, {"\r\t\n", {"\r", "\t", "\n"}}, {"\x7f\b", {"\b", "\b"}},
       {"\x01\x03\x1a\x1c\x1f", {"\x01", "\x03", "\x1a", "\x1c", "\x1f"}}, {std::string("\0", 1), {}},
@@ -54,7 +57,7 @@ TEST(KeyDecoderTest, EveryOtherSequenceIsDroppedWhole) {
       "\x1b[ P", "\x1b[)P", "\x1b[1)A", "\x1b[>P", "\x1b[<0;10;5M", "\x1b[<64;200;1m", "\x1b[?1;2c",
       "\x1b[>0;276;0c", "\x1b[2 q", "\x1b[$~", "\x1b[1$A", "\x1b[0\"p",
       // Modified and unknown keys, reports the door never asked for.
-      "\x1b[1;5A", "\x1b[5;3~", "\x1b[1;2P", "\x1b[24~", "\x1b[23~", "\x1b[99999999~", "\x1b[1;1;1A",
+      "\x1b[1;5A", "\x1b[5;3~", "\x1b[1;2P", "\x1b[25~", "\x1b[2K", "\x1b[1;5V", "\x1b[99999999~", "\x1b[1;1;1A",
       "\x1b[12;40R", "\x1b[1;1R", "\x1b[Z", "\x1b[97;5u", "\x1b[200~", "\x1b[1:2A", "\x1bO5A", "\x1bOM",
       "\x1b[[Z", "\x1b[M !!", "\x1b[M\xff\xff\xff",
       // Focus reports.
@@ -79,6 +82,14 @@ TEST(KeyDecoderTest, ABrokenSequenceGivesBackTheControlThatBrokeIt) {
 TEST(KeyDecoderTest, Cp437TerminalSendsBytesAsTheyAre) {
   EXPECT_EQ(Decode("\x82\x9a\xcd\xff\x1b[A", false), (Keys{"\x82", "\x9a", "\xcd", "\xff", Ext(72)}));
   EXPECT_EQ(Decode("\x1b[1\x82", false), (Keys{"\x82"}));
+}
+
+// A caller's terminal: its bytes are code page 437, and 127 stays 127 for
+// the reader to name, while the sysop's decoder makes it Backspace.
+TEST(KeyDecoderTest, CallerDecoderKeepsDeleteAndHighBytes) {
+  KeyDecoder caller = KeyDecoder::ForCaller();
+  EXPECT_EQ(caller.Feed("\x7f\b\x82\xc3\xa9\x1b[K\x1b[3~", 0),
+            (Keys{"\x7f", "\b", "\x82", "\xc3", "\xa9", Ext(79), Ext(83)}));
 }
 
 TEST(KeyDecoderTest, SequencesSplitAcrossReadsStayWhole) {
