@@ -7,6 +7,8 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS tapdek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT door)
+# The picture the README shows, where its link finds it.
+install(FILES docs/keyboard.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT door)
 # A call log left by running the door there is no part of the example.
 install(DIRECTORY examples/setup DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   COMPONENT door USE_SOURCE_PERMISSIONS PATTERN TAPDEK.LOG EXCLUDE)

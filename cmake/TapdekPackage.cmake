@@ -4,10 +4,13 @@
 # binaries by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_PACKAGE_NAME tapdek)
 set(CPACK_PACKAGE_VENDOR tapdek)
-set(CPACK_PACKAGE_CONTACT "tapdek maintainers <tapdek@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "${TAPDEK_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAPDEK_PACKAGE_MAINTAINER}")
+# Debian's synopsis starts without an article; CPack starts each line of the
+# long description with the one space the control file needs.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "RIPscrip on-screen keyboard door for Linux BBS hosts")
 set(CPACK_PACKAGE_DESCRIPTION
-  "A BBS door that asks the caller's terminal for RIPscrip and draws an\n on-screen keyboard of 79 mouse buttons; with a node-file tool and a\n stand-in BBS for trying it.")
+  "A BBS door that asks the caller's terminal for RIPscrip and draws an\non-screen keyboard of 79 mouse buttons; with a node-file tool and a\nstand-in BBS for trying it.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Only the door's component: the kit is for building doors, not running them.

@@ -21,7 +21,9 @@ for path in \
   /usr/bin/tapdek /usr/bin/tapdek-node /usr/bin/tapdek-tryit /usr/bin/tapdek-rip2png \
   /usr/share/man/man1/tapdek.1.gz /usr/share/man/man1/tapdek-node.1.gz \
   /usr/share/man/man1/tapdek-tryit.1.gz /usr/share/man/man1/tapdek-rip2png.1.gz \
-  /usr/share/doc/tapdek/README.md \
+  /usr/share/doc/tapdek/README.md /usr/share/doc/tapdek/docs/keyboard.png \
+  /usr/share/doc/tapdek/copyright /usr/share/doc/tapdek/changelog.gz \
+  /usr/share/lintian/overrides/tapdek \
   /usr/share/doc/tapdek/examples/setup/TAPDEK.CFG \
   /usr/share/doc/tapdek/examples/setup/NODES.CNF; do
   grep -qx "$path" "$tmp/contents" || { echo "missing from the package: $path"; status=1; }

@@ -1,4 +1,5 @@
-// The program a BBS starts for one caller: `tapdek N [--line=LINE] [--config=PATH]`.
+// The program a BBS starts for one caller:
+// `tapdek N [--line=LINE] [--config=PATH] [--dropfile=PATH]`.
 
 #include <cstdio>
 #include <cstring>
@@ -11,17 +12,21 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tapdek NODE [--line=LINE] [--config=PATH]\n"
-    "       tapdek --check NODE [--line=LINE] [--config=PATH]\n"
+    "usage: tapdek NODE [--line=LINE] [--config=PATH] [--dropfile=PATH]\n"
+    "       tapdek --check NODE [--line=LINE] [--config=PATH] [--dropfile=PATH]\n"
     "  NODE           the node number (0 or none: local mode)\n"
     "  --line=LINE    the caller's line for every port: stdio, fd:N,\n"
-    "                 telnet-fd:N, tcp:127.0.0.1:PORT or a device path\n"
+    "                 telnet-fd:N, telnet-answer-fd:N, tcp:127.0.0.1:PORT\n"
+    "                 or a device path\n"
     "                 (as the setting TAPDEK_LINE)\n"
     "  --config=PATH  the TAPDEK.CFG to read; the door runs in its folder\n"
     "                 (as the setting TAPDEK_CONFIG)\n"
+    "  --dropfile=PATH  the caller's drop file as the BBS names it; no node\n"
+    "                 file is read (as the setting TAPDEK_DROPFILE)\n"
     "  --check        checks what a call on NODE would use, up to its line,\n"
-    "                 without sending a byte, and says what is wrong and how\n"
-    "                 to fix it; exit 0 when a call would start, else 1\n"
+    "                 and says what is wrong and how to fix it; exit 0 when\n"
+    "                 a call would start, else 1 (run by the BBS as a door,\n"
+    "                 it shows the report to the caller too)\n"
     "  --preview=FILE.png  writes the keyboard as a RIPscrip terminal draws it\n"
     "                 (needs no settings, files or line)\n"
     "  --version      prints the version\n"

@@ -18,9 +18,18 @@ struct CallFacts {
   /// open for it now that the door runs in that file's folder.
   std::string config_named;
   std::string config_file;
-  /// The drop file's name and folder as the node record wrote them (trimmed).
+  /// The drop file as --dropfile or TAPDEK_DROPFILE named it (empty: the
+  /// node record names it), and which of the two did ("--dropfile").
+  std::string drop_file_named;
+  std::string drop_file_setting;
+  /// The drop file's name and folder as the node record (or --dropfile)
+  /// wrote them (trimmed).
   std::string drop_dir;
   std::string drop_name;
+  /// Set by ReadDoorConfig to the configuration file's name when a named
+  /// drop file stands in for it, missing: the names then come from the drop
+  /// file (the caller's record).
+  std::string names_from_drop;
   /// The line ChooseLine picked.
   LineChoice line;
   /// How the call ended, for the call log ("scene sent", "lost carrier", ...).

@@ -24,7 +24,10 @@ std::string Head(const DoorState& s, const CallFacts& call, const char* what) {
 }  // namespace
 
 std::string CallStartText(const DoorState& s, const CallFacts& call) {
-  return Head(s, call, "start");
+  // The drop file the BBS named for the call, so that the sysop sees which
+  // file a node's call read.
+  if (call.drop_file_named.empty()) return Head(s, call, "start");
+  return Head(s, call, "start") + " drop file " + Quoted(call.drop_file_named + " (" + call.drop_file_setting + ")");
 }
 
 std::string CallEndText(const DoorState& s, const CallFacts& call, int exit_code, bool started) {

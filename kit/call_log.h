@@ -29,7 +29,8 @@ class CallLog {
   bool started_ = false;
 };
 
-/// The two lines, without the date and time.
+/// The two lines, without the date and time; the start names the drop file
+/// when the BBS named it.
 std::string CallStartText(const DoorState& s, const CallFacts& call);
 std::string CallEndText(const DoorState& s, const CallFacts& call, int exit_code, bool started);
 

@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::string_view kLineOption = "--line=";
 constexpr std::string_view kConfigOption = "--config=";
+constexpr std::string_view kDropFileOption = "--dropfile=";
 constexpr char kDefaultLog[] = "TAPDEK.LOG";
 
 // How the program was started: the command tail without the options, which
@@ -41,11 +42,13 @@ struct StartOptions {
   NamedLine named_line;
   std::string config;  // as --config or TAPDEK_CONFIG wrote it
   std::string config_setting;
+  std::string drop_file;  // as --dropfile or TAPDEK_DROPFILE wrote it
+  std::string drop_file_setting;
 };
 
 StartOptions ParseArguments(int argc, char** argv) {
   StartOptions options;
-  std::optional<std::string> line, config;
+  std::optional<std::string> line, config, drop_file;
   bool first = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -57,6 +60,10 @@ StartOptions ParseArguments(int argc, char** argv) {
       config = std::string(arg.substr(kConfigOption.size()));
       continue;
     }
+    if (arg.starts_with(kDropFileOption)) {
+      drop_file = std::string(arg.substr(kDropFileOption.size()));
+      continue;
+    }
     if (!first) options.tail += ' ';
     options.tail += arg;
     first = false;
@@ -65,6 +72,9 @@ StartOptions ParseArguments(int argc, char** argv) {
   options.named_line = line ? NamedLine{*line, "--line"} : NamedLine{Setting("TAPDEK_LINE"), "TAPDEK_LINE"};
   options.config = config ? *config : Setting("TAPDEK_CONFIG");
   options.config_setting = config ? "--config" : "TAPDEK_CONFIG";
+  // Taken where the BBS started the door, before --config moves it.
+  options.drop_file = AbsoluteFromHere(drop_file ? *drop_file : Setting("TAPDEK_DROPFILE"));
+  options.drop_file_setting = drop_file ? "--dropfile" : "TAPDEK_DROPFILE";
   return options;
 }
 
@@ -119,6 +129,8 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   ctx.call.named_line = options.named_line;
   ctx.call.config_named = options.config;
   ctx.call.config_file = config_file;
+  ctx.call.drop_file_named = options.drop_file;
+  ctx.call.drop_file_setting = options.drop_file_setting;
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
   std::optional<CallLog> log;
   if (log_file) ctx.call.log = &log.emplace(*log_file, LocalTimeStamp);
@@ -174,6 +186,32 @@ void LogEarlyFailure(const StartOptions& options, const std::string& failure, in
   CallLog(*log_file, LocalTimeStamp).Ended(s, call, code);
 }
 
+// A check the BBS runs as a door shows its report to the caller: on the
+// caller's socket or connection when the line is one, since the standard
+// output a BBS gives a socket door may go nowhere. A line on standard output
+// has it already; a device line is left alone, since a check run from a
+// shell would otherwise write to a modem.
+void ShowOnLine(const std::string& line_name, const std::string& text, LineOpener& lines) {
+  const bool connection = line_name.starts_with("tcp:") || line_name.starts_with("fd:") ||
+                          line_name.starts_with("telnet-fd:") || line_name.starts_with("telnet-answer-fd:");
+  if (!connection || AnyLineIsStdio(line_name)) return;
+  std::string error;
+  std::unique_ptr<Line> line = lines.Open(line_name, error);
+  if (!line) {
+    // From a shell the BBS's end is not there; run as a door it is.
+    std::printf("Not shown on the line: %s (run by the BBS as a door, the check shows it there).\n", error.c_str());
+    return;
+  }
+  std::string crlf;
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  line->Send(crlf);
+  line->Flush();
+  line->Close();
+}
+
 }  // namespace
 
 int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body) {
@@ -223,6 +261,8 @@ int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_
   input.config_named = options.config;
   input.config_setting = options.config_setting;
   input.config_names = config_names;
+  input.drop_file_named = options.drop_file;
+  input.drop_file_setting = options.drop_file_setting;
   input.console = Setting("TAPDEK_CONSOLE");
   input.any_line_is_stdio = AnyLineIsStdio(options.named_line.line);
   input.log = Setting("TAPDEK_LOG");
@@ -232,7 +272,10 @@ int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_
   PosixLineOpener lines;
   PosixSetupProbe probe;
   const SetupReport report = CheckSetup(input, files, lines, probe);
-  std::fputs(FormatSetupReport(report).c_str(), stdout);
+  const std::string text = FormatSetupReport(report);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  ShowOnLine(report.line, text, lines);
   return report.ready() ? 0 : 1;
 }
 

@@ -27,8 +27,9 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
 /// The setup check (`door --check N`): takes the command line and the
 /// settings as RunDoor does, with the first "--check" argument left out,
 /// checks everything a call would use up to its line (CheckSetup) without
-/// opening the console or the line, and prints the report on standard
-/// output. `config_names` are the configuration file's names, as the body
+/// opening the console or reading the line, and prints the report on
+/// standard output; where the line is a connection that is there (the
+/// check run by the BBS as a door), the report is shown on it too. `config_names` are the configuration file's names, as the body
 /// gives them to ReadDoorConfig. Returns 0 when a call would start, 1 when
 /// it would not.
 int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_names);

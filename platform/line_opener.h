@@ -12,6 +12,7 @@ namespace tapdek {
 ///   stdio                         standard input and output
 ///   fd:N                          an inherited descriptor
 ///   telnet-fd:N                   an inherited raw telnet socket
+///   telnet-answer-fd:N            the same, with no negotiation sent unasked
 ///   tcp:127.0.0.1:PORT            a loopback connection the door makes
 class LineOpener {
  public:

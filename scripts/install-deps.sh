@@ -14,12 +14,18 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
+    # The script that called this one, to be run again; this one when run alone.
+    again="sh scripts/install-deps.sh"
+    caller=$(tr '\0' ' ' </proc/$PPID/cmdline 2>/dev/null || true)
+    case $caller in *scripts/*) again=${caller% } ;; esac
     echo "install-deps.sh: these Debian packages are missing:$missing" >&2
-    echo "Install them as root, then run this again:" >&2
-    echo "  apt-get update && apt-get install$missing" >&2
+    echo "Install them as root (the command asks nothing), then run $again again:" >&2
+    echo "  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y$missing" >&2
     exit 1
   fi
   SUDO="sudo"
 fi
+echo "install-deps.sh: installing$missing" >&2
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+# Non-interactive: no package may stop the install with a question.
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing

@@ -3,7 +3,9 @@
 # calls it once as a RIPscrip terminal would, then shows what that caller got:
 # a picture of the caller's screen and a short summary.
 # With a node number (0 for local mode, 1 to 4 for the example nodes): runs
-# the door on the bundled example setup, as before.
+# the door on the bundled example setup. Nodes 1 to 3 have drop files that
+# name COM1: unless TAPDEK_COM1 or TAPDEK_LINE says otherwise, COM1 is this
+# terminal (stdio), never the machine's serial port.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -11,6 +13,14 @@ sh "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$build" --target tapdek
+  case "$1" in
+    1 | 2 | 3)
+      if [ -z "${TAPDEK_COM1:-}" ] && [ -z "${TAPDEK_LINE:-}" ]; then
+        export TAPDEK_COM1=stdio
+        echo "run-example: node $1's drop file names COM1; COM1 is this terminal (TAPDEK_COM1=stdio), which plays the caller"
+      fi
+      ;;
+  esac
   # The call log goes to the build folder, not into the example setup.
   cd "$root/examples/setup" && TAPDEK_LOG="${TAPDEK_LOG:-$build/TAPDEK.LOG}" exec "$build/tapdek" "$@"
 fi

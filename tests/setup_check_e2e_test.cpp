@@ -1,8 +1,10 @@
 // `tapdek --check N` run as a sysop runs it: one line per step, exit 0 when
-// a call would start and 1 naming the broken piece when it would not, and
-// never a byte to or from the caller's line.
+// a call would start and 1 naming the broken piece when it would not; never
+// a byte read from the caller's line, and the report shown on it when the
+// line is there (the check run by the BBS as a door).
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fakes/loopback.h"
 #include "testing/harness.h"
 
 namespace tapdek {
@@ -29,6 +32,15 @@ constexpr int kCheckMs = 10'000;  // a bound only: the check waits for nothing
 constexpr int kLineFd = 3;
 
 std::string Real(const std::string& path) { return std::filesystem::canonical(path).string(); }
+
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 // Reads what is waiting on fd without waiting for more.
 std::string Waiting(int fd) {
@@ -104,13 +116,13 @@ TEST_F(SetupCheckE2eTest, GoodSetupPassesEachStepAndLeavesTheLineAlone) {
   EXPECT_EQ(run.err, "");
   const std::string cfg = Real(dir.path()) + "/TAPDEK.CFG";
   const std::vector<std::string> expected = {
-      "Checking node 1 as a call would start it; nothing is sent or read on the line.",
+      "Checking node 1 as a call would start it; nothing is read from the line.",
       "ok    configuration  " + cfg + ": BBS \"Test BBS\", sysop \"Sam Sysop\", node file " + dir.Path("NODES.CNF"),
       "ok    node record    " + dir.Path("NODES.CNF") + ": record 1: drop file \"door32.sys\" in \"" + dir.path() +
           "\", FOSSIL no, speed 38400",
       "ok    drop file      " + dir.Path("door32.sys") +
           ", read as DOOR32.SYS: caller \"Joe User\", security level 50, 60 minutes, ANSI yes",
-      "ok    line           telnet-fd:3 (DOOR32.SYS handle in " + dir.Path("door32.sys") +
+      "ok    line           telnet-answer-fd:3 (DOOR32.SYS handle in " + dir.Path("door32.sys") +
           "): descriptor 3 is open: a socket",
       "ok    port           driverless (FOSSIL flag not Y), speed 38400",
       "ok    console        TAPDEK_CONSOLE=" + sysop.slave_path() + ": a terminal of 80 x 25",
@@ -119,8 +131,10 @@ TEST_F(SetupCheckE2eTest, GoodSetupPassesEachStepAndLeavesTheLineAlone) {
   };
   EXPECT_EQ(run.out, e2e::Lines(expected, "\n"));
 
-  EXPECT_EQ(Waiting(caller_end()), "");         // no telnet options, no byte at all
-  EXPECT_EQ(Waiting(door_end()), "typed");      // and nothing taken from the caller
+  // Shown to the caller as it stands (no telnet options: comm type 2 only
+  // answers), and nothing taken from the caller.
+  EXPECT_EQ(Waiting(caller_end()), CrLf(run.out));
+  EXPECT_EQ(Waiting(door_end()), "typed");
   EXPECT_EQ(sysop.Raw(), "");                   // nor anything on the sysop's screen
   EXPECT_FALSE(std::filesystem::exists(dir.Path("TAPDEK.LOG")));
 }
@@ -181,32 +195,30 @@ TEST_F(SetupCheckE2eTest, EachBrokenPieceIsNamed) {
          return "FAIL  drop file      " + d.Path("NODES.CNF") +
                 ": the drop-file name of node 1, \"USERINFO.DAT\", is not one the door reads;";
        }},
-      {"missing drop file",
+      {"drop file's folder and its parent missing",
        [](const SetupDir& d, Args&, Env&) {
          d.WriteConfig("Test BBS", "Sam Sysop", d.Path("NODES.CNF"));
-         d.WriteNodes("NODES.CNF", {e2e::NodeRecord(d.path(), "DOOR.SYS")});
+         d.WriteNodes("NODES.CNF", {e2e::NodeRecord(d.Path("sbbs/node1"), "DOOR.SYS")});
        },
        [](const SetupDir& d) {
-         return "FAIL  drop file      " + d.Path("DOOR.SYS") + " (read as DOOR.SYS): File not found;";
+         return "FAIL  drop file      " + d.Path("sbbs/node1/DOOR.SYS") + " (read as DOOR.SYS): Path not found; the folder " +
+                d.Path("sbbs/node1") + " and its parent are not there";
+       }},
+      {"named drop file present but short",
+       [](const SetupDir& d, Args& a, Env&) {
+         d.Write("TAPDEK.CFG", "Test BBS\r\nSam Sysop\r\n");
+         d.Write("node1/DOOR32.SYS", "2\n17\n");
+         a.push_back("--dropfile=" + d.Path("node1/DOOR32.SYS"));
+       },
+       [](const SetupDir& d) {
+         return "FAIL  drop file      " + d.Path("node1/DOOR32.SYS") +
+                " (read as DOOR32.SYS): Input past end of file; it is shorter than a DOOR32.SYS file";
        }},
       {"short drop file", [](const SetupDir& d, Args&, Env&) { d.WriteStandard("DOOR.SYS", "COM1:\r\n38400\r\n"); },
        [](const SetupDir& d) {
          return "FAIL  drop file      " + d.Path("DOOR.SYS") + " (read as DOOR.SYS): Input past end of file;";
        }},
-      {"DOOR32 handle not open, no line named",
-       [](const SetupDir& d, Args&, Env&) { d.WriteStandard("DOOR32.SYS", e2e::Door32File(1, 7)); },
-       [](const SetupDir& d) {
-         return "FAIL  line           fd:7 (DOOR32.SYS handle in " + d.Path("DOOR32.SYS") +
-                "): descriptor 7 is not open (Bad file descriptor);";
-       }},
-      {"named descriptor not open",
-       [&](const SetupDir& d, Args& a, Env& e) {
-         standard(d, a, e);
-         a.push_back("--line=fd:9");
-       },
-       [](const SetupDir&) {
-         return std::string("FAIL  line           fd:9 (--line): descriptor 9 is not open (Bad file descriptor);");
-       }},
+
       {"device that does not exist",
        [&](const SetupDir& d, Args& a, Env& e) {
          standard(d, a, e);
@@ -245,7 +257,36 @@ TEST_F(SetupCheckE2eTest, EachBrokenPieceIsNamed) {
     EXPECT_EQ(run.code, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("\n" + c.fail(dir)), std::string::npos) << run.out << "lacks: " << c.fail(dir);
     EXPECT_NE(run.out.find("\nNot ready: 1 step marked FAIL.\n"), std::string::npos) << run.out;
-    EXPECT_EQ(Waiting(caller_end()), "");
+    const std::string shown = Waiting(caller_end());  // where the line is there
+    if (!shown.empty()) {
+      EXPECT_EQ(shown, CrLf(run.out));
+    }
+  }
+}
+
+// From a shell, outside a call: the drop file the BBS writes at the call and
+// the descriptor it passes are not there, and that is no failure.
+TEST_F(SetupCheckE2eTest, OutsideACallWhatTheBbsBringsIsNoFailure) {
+  SetupDir dir;
+  dir.Write("TAPDEK.CFG", "Test BBS\r\nSam Sysop\r\n");
+  dir.MakeDir("enigma/drop");  // ENiGMA makes node1/ at the node's first door call
+  dir.MakeDir("wwiv/e/1/temp");
+  struct Case {
+    std::vector<std::string> args;
+    std::string call_step;
+  };
+  for (const Case& c :
+       {Case{{"--check", "1", "--dropfile=" + dir.Path("enigma/drop/node1/door32.sys")}, "drop file"},
+        Case{{"--check", "1", "--dropfile=" + dir.Path("wwiv/e/1/temp/door.sys"), "--line=telnet-fd:9"}, "line"}}) {
+    SCOPED_TRACE(c.args[2]);
+    const CheckRun run = Run(c.args, dir.path(), {{"TAPDEK_LOG", "none"}});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\ncall  drop file      "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ncall  " + c.call_step), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nskip  node record    not read: --dropfile="), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nReady as far as can be told outside a call: a call on node 1 would start"),
+              std::string::npos)
+        << run.out;
   }
 }
 
@@ -270,6 +311,32 @@ TEST_F(SetupCheckE2eTest, UnwritableLogFolderIsNamed) {
             std::string::npos)
       << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir.Path("logs/TAPDEK.LOG")));
+}
+
+// Run by ENiGMA as a socket door, the check connects to the port ENiGMA
+// listens on and shows the caller its report there.
+TEST_F(SetupCheckE2eTest, RunAsASocketDoorShowsTheReportOnTheConnection) {
+  SetupDir dir;
+  dir.Write("TAPDEK.CFG", "Test BBS\r\nSam Sysop\r\n");
+  dir.Write("drop/node1/door32.sys", e2e::ReadFileBytes(e2e::SourceDir() + "/tests/fixtures/real/enigma-socket-door32.sys"));
+  int port = 0;
+  const int listener = ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  const CheckRun run = Run({"--check", "1", "--dropfile=" + dir.Path("drop/node1/door32.sys"),
+                            "--line=tcp:127.0.0.1:" + std::to_string(port)},
+                           dir.path(), {{"TAPDEK_LOG", "none"}});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nReady: a call on node 1 would start.\n"), std::string::npos) << run.out;
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  const int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(caller, 0);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(caller, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(shown, CrLf(run.out));
+  close(caller);
+  close(listener);
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ TEST_F(StartWaysTest, TelnetSocketNamedInDoor32) {
   PlayRipCaller(caller, door_);
   EXPECT_TRUE(caller.WaitClosed(kRunMs));
   ExpectCleanEnd(door_);
-  EXPECT_NE(caller.negotiation().find("WILL 0, DO 0, WILL 1, WILL 3, DO 3"), std::string::npos)
-      << caller.negotiation();
+  // Comm type 2: the BBS speaks telnet with the caller; the door asks nothing.
+  EXPECT_EQ(caller.negotiation(), "");
   EXPECT_TRUE(sysop_.WaitForText("Activating Tapdek...", 2000)) << sysop_.Text();
 }
 

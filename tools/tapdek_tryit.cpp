@@ -242,7 +242,10 @@ class TryIt {
 
     tapdek::ProcessOptions door;
     door.program = door_;
-    door.argv = {door_, std::to_string(node)};
+    // The caller's own connection, which nobody has spoken telnet on yet:
+    // the door opens the negotiation (DOOR32.SYS's comm type 2 would have it
+    // only answer, as behind a BBS that speaks telnet itself).
+    door.argv = {door_, std::to_string(node), "--line=telnet-fd:" + std::to_string(fd)};
     door.environment = DoorEnvironment(console_);
     door.cwd = folder.string();
     // The socket keeps its number: DOOR32.SYS names it.

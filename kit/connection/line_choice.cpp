@@ -22,7 +22,9 @@ LineChoice ChooseLine(const NamedLine& named, const DropFileLine& drop, LineOpen
       return choice;
     }
     choice.source = LineSource::kDoor32Handle;
-    choice.line = (drop.comm_type == 1 ? "fd:" : "telnet-fd:") + std::to_string(drop.handle);
+    // A BBS that writes comm type 2 speaks telnet with the caller already:
+    // the door answers what is asked and opens nothing itself.
+    choice.line = (drop.comm_type == 1 ? "fd:" : "telnet-answer-fd:") + std::to_string(drop.handle);
     choice.com_port = 1;
     choice.why = "DOOR32.SYS handle in " + drop.file;
     return choice;

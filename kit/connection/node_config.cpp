@@ -89,4 +89,14 @@ bool FormatNodeRecord(const NodeRecordFields& fields, std::string& record, std::
   return true;
 }
 
+NodeConfig RecordForDropFile(const std::string& path) {
+  NodeConfig record;
+  const size_t slash = path.rfind('/');
+  record.dir_as_written = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  record.name_as_written = slash == std::string::npos ? path : path.substr(slash + 1);
+  record.DropFileDir = UpperCase(record.dir_as_written);
+  record.DropFileName = UpperCase(record.name_as_written);
+  return record;
+}
+
 }  // namespace tapdek

@@ -40,6 +40,11 @@ NodeConfig ParseNodeRecord(std::string_view record);
 /// below 1 or the file holds no whole record for it.
 bool FindNodeRecord(std::string_view file, int node, NodeConfig& out);
 
+/// What stands in for a record when the BBS names the drop file itself
+/// (--dropfile): its folder and name from the path, no interrupt line, no
+/// FOSSIL driver, the line's own speed.
+NodeConfig RecordForDropFile(const std::string& path);
+
 /// Raw field texts for writing a record (the node-record command).
 struct NodeRecordFields {
   std::string dir, name, irq, fossil, speed;

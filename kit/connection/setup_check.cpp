@@ -62,6 +62,8 @@ class Checker {
     ctx_.call.named_line = input.named_line;
     ctx_.call.config_named = input.config_named;
     ctx_.call.config_file = input.config_file;
+    ctx_.call.drop_file_named = input.drop_file_named;
+    ctx_.call.drop_file_setting = input.drop_file_setting;
   }
 
   SetupReport Run() {
@@ -70,10 +72,12 @@ class Checker {
     if (report_.node < 0) {
       Fail("node", "node " + std::to_string(report_.node) +
                        " on the command line is not a valid node number; give 1 to 99, or 0 for local mode");
+      SkipCaller("not checked: a valid node number is needed first");
     } else if (report_.node == 0) {
       Ok("local mode", "node 0: no node record, drop file or line is read; the sysop is the caller");
+      SkipCaller("not read in local mode");
     } else if (!configured) {
-      Skip("node record", "not checked: the configuration file is needed first");
+      SkipCaller("not checked: the configuration file is needed first");
     } else {
       CheckCaller();
     }
@@ -89,6 +93,9 @@ class Checker {
   void Ok(const char* name, const std::string& text) { Add(name, CheckResult::kOk, text); }
   void Fail(const char* name, const std::string& text) { Add(name, CheckResult::kFail, text); }
   void Skip(const char* name, const std::string& text) { Add(name, CheckResult::kSkipped, text); }
+  void SkipCaller(const std::string& why) {
+    for (const char* step : {"node record", "drop file", "line", "port"}) Skip(step, why);
+  }
 
   // The file ReadDoorConfig opens, for messages.
   std::string ConfigPath() {
@@ -107,6 +114,30 @@ class Checker {
     return "start the door in its folder, or name the file with --config=PATH or TAPDEK_CONFIG";
   }
 
+  bool DropFileNamed() const { return !in_.drop_file_named.empty(); }
+  std::string DropFileOption() const { return in_.drop_file_setting + "=" + in_.drop_file_named; }
+
+  // The user a call runs as is the one the BBS runs its doors as.
+  std::string ReadableHint() {
+    return "the user the door runs as (" + probe_.UserName() +
+           " for this check; the BBS's user when the BBS starts it) must be able to read it";
+  }
+
+  std::string ConfigHint(ErrorKind kind) {
+    const std::string lines = DropFileNamed()
+                                  ? "two lines: the BBS name and the sysop's name"
+                                  : "three lines: the BBS name, the sysop's name and the node file's path";
+    switch (kind) {
+      case ErrorKind::kNotFound:
+      case ErrorKind::kFolderNotFound: return "write it (" + lines + "), or " + NameItHint();
+      case ErrorKind::kPermission: return ReadableHint();
+      case ErrorKind::kTooShort: return "it holds " + lines;
+      case ErrorKind::kNotAFile:
+      case ErrorKind::kTooLarge: return "that is no configuration file; " + NameItHint();
+      default: return NameItHint();
+    }
+  }
+
   bool CheckConfiguration() {
     if (!in_.folder_failure.empty()) {
       Fail("configuration", in_.folder_failure + "; " + NameItHint());
@@ -116,35 +147,53 @@ class Checker {
     try {
       node_file_ = ReadDoorConfig(ctx_, in_.config_names);
     } catch (const FatalError& error) {
-      Fail("configuration", config_path_ + ": " + error.failure() +
-                                "; it holds three lines: the BBS name, the sysop's name and the node file's "
-                                "path; write it, or " + NameItHint());
+      Fail("configuration", config_path_ + ": " + error.failure() + "; " + ConfigHint(error.kind()));
       return false;
     }
-    if (report_.node > 0 && node_file_.empty()) {
+    if (!ctx_.call.names_from_drop.empty()) {
+      Ok("configuration", config_path_ + ": not there, and not needed: " + DropFileOption() +
+                              " names the drop file, and the names come from it");
+      return true;
+    }
+    if (report_.node > 0 && node_file_.empty() && !DropFileNamed()) {
       Fail("configuration", config_path_ + ": line 3 is blank; it must give the node file's path");
       return false;
     }
     Ok("configuration", config_path_ + ": BBS " + Quoted(ctx_.s.BbsName) + ", sysop " +
                             Quoted(ctx_.s.SysopName) +
-                            (node_file_.empty() ? "" : ", node file " + probe_.FoundPath(node_file_)));
+                            (node_file_.empty() || DropFileNamed() ? "" : ", node file " + probe_.FoundPath(node_file_)));
     return true;
   }
 
   void CheckCaller() {
     NodeConfig record;
-    if (!CheckNodeRecord(record)) {
+    if (DropFileNamed()) {
+      record = RecordForDropFile(in_.drop_file_named);
+      Skip("node record", "not read: " + DropFileOption() + " names the drop file");
+    } else if (!CheckNodeRecord(record)) {
       Skip("drop file", "not checked: the node record is needed first");
       Skip("line", "not checked: the node record is needed first");
+      Skip("port", "not checked: the node record is needed first");
       return;
     }
     DropFileLine drop;
-    if (!CheckDropFile(record, drop)) {
+    const CheckResult read = CheckDropFile(record, drop);
+    if (read == CheckResult::kFail) {
       Skip("line", "not checked: the drop file is needed first");
+      Skip("port", "not checked: the drop file is needed first");
+      return;
+    }
+    if (read == CheckResult::kAtCall && in_.named_line.line.empty()) {
+      Skip("line", "not checked: the drop file, which gives it, comes with the call");
+      Skip("port", "not checked: the drop file, which gives it, comes with the call");
       return;
     }
     const LineChoice choice = CheckLine(drop);
-    if (choice.com_port != 0) CheckPort(record);
+    if (choice.com_port != 0) {
+      CheckPort(record);
+    } else {
+      Skip("port", "none: the caller is local");
+    }
   }
 
   bool CheckNodeRecord(NodeConfig& record) {
@@ -153,20 +202,22 @@ class Checker {
     const std::string write_it = "tapdek-node " + node_path_ + " set " + number + " --dir DIR --name NAME";
     if (!ctx_.files.FileExists(node_file_)) {
       Fail("node record", node_path_ + ": File not found; make it with " + write_it + ", or correct line 3 of " +
-                              config_path_);
+                              config_path_ + ", or name the drop file with --dropfile=PATH");
       return false;
     }
     std::string contents;
     Error error;
     if (!ctx_.files.ReadFile(node_file_, contents, error)) {
-      Fail("node record", node_path_ + ": " + error.failure);
+      Fail("node record", node_path_ + ": " + error.failure +
+                              (error.kind == ErrorKind::kPermission ? "; " + ReadableHint() : ""));
       return false;
     }
     if (!FindNodeRecord(contents, report_.node, record)) {
       const size_t records = contents.size() / nr::kSize;
       Fail("node record", node_path_ + ": no record for node " + number + " (the file holds " +
                               std::to_string(records) + " whole record" + (records == 1 ? "" : "s") + " of " +
-                              std::to_string(nr::kSize) + " bytes); add it with " + write_it);
+                              std::to_string(nr::kSize) + " bytes); add it with " + write_it +
+                              ", or name the drop file with --dropfile=PATH");
       return false;
     }
     Ok("node record", node_path_ + ": record " + number + ": drop file " + Quoted(record.name_as_written) +
@@ -175,7 +226,67 @@ class Checker {
     return true;
   }
 
-  bool CheckDropFile(const NodeConfig& record, DropFileLine& drop) {
+  // Where the drop file's folder and name are set, for hints.
+  std::string WhereNamed(bool folder) const {
+    if (DropFileNamed()) return DropFileOption();
+    const std::string record = " of record " + std::to_string(report_.node) + " in " + node_path_;
+    return folder ? Bytes(nr::kDirOffset, nr::kDirWidth) + record : Bytes(nr::kNameOffset, nr::kNameWidth) + record;
+  }
+
+  static std::string Parent(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : dir.substr(0, slash);
+  }
+
+  // A drop file that is not there outside a call: the BBS writes it into a
+  // folder that exists, or into one it makes under an existing parent, when
+  // a caller opens the door.
+  bool ComesWithTheCall(const std::string& dir, std::string& text) {
+    if (probe_.FolderExists(dir)) {
+      text = "not there now: the BBS writes it when a caller opens the door (the folder is there)";
+      return true;
+    }
+    if (probe_.FolderExists(Parent(dir))) {
+      text = "not there now: the BBS writes it when a caller opens the door (the folder " + probe_.FoundPath(dir) +
+             " is not there yet; a BBS that makes it at the node's first call makes it in " +
+             probe_.FoundPath(Parent(dir)) + ")";
+      return true;
+    }
+    return false;
+  }
+
+  // What to do about a drop file that could not be read, by what went wrong.
+  std::string DropFileHint(ErrorKind kind, const std::string& dir, const std::string& reader) {
+    switch (kind) {
+      case ErrorKind::kNotFound:
+      case ErrorKind::kFolderNotFound:
+        return "the folder " + probe_.FoundPath(dir) + " and its parent are not there: correct the folder (" +
+               WhereNamed(true) + ") to the one the BBS writes the drop file in";
+      case ErrorKind::kPermission: return ReadableHint();
+      case ErrorKind::kTooShort:
+        return "it is shorter than a " + reader + " file: check that the BBS writes " + reader +
+               " for this door (the name in " + WhereNamed(false) + " chooses the reader)";
+      case ErrorKind::kNotAFile:
+      case ErrorKind::kTooLarge:
+        return "that is no drop file: check the name (" + WhereNamed(false) + ")";
+      default: return "check the folder (" + WhereNamed(true) + ") and the name (" + WhereNamed(false) + ")";
+    }
+  }
+
+  // Formats that carry both the BBS's and the sysop's names.
+  static bool CarriesNames(DropReader reader) {
+    return reader == DropReader::kDorinfo || reader == DropReader::kTribbs || reader == DropReader::kChain;
+  }
+
+  void NamesNeeded(const char* format) {
+    Fail("names", config_path_ + " is not there, and " + std::string(format) +
+                      " does not carry both the BBS's and the sysop's names; write " + config_path_ +
+                      " with the BBS's name on line 1 and the sysop's on line 2");
+  }
+
+  CheckResult CheckDropFile(const NodeConfig& record, DropFileLine& drop) {
     DoorState& s = ctx_.s;
     const std::string number = std::to_string(report_.node);
     s.NodeNumber = static_cast<int16_t>(report_.node);
@@ -183,38 +294,49 @@ class Checker {
     ctx_.call.drop_dir = record.dir_as_written;
     ctx_.call.drop_name = record.name_as_written;
     const DropReader reader = DropReaderFor(record.DropFileName);
-    const std::string name_field = Bytes(nr::kNameOffset, nr::kNameWidth) + " of record " + number;
     if (reader == DropReader::kNone) {
-      Fail("drop file", node_path_ + ": the drop-file name of node " + number +
-                            (record.name_as_written.empty()
-                                 ? " is blank"
-                                 : ", " + Quoted(record.name_as_written) + ", is not one the door reads") +
-                            "; give " + kDropFileNamesRead + " (" + name_field +
-                            ", tapdek-node's --name) as the BBS writes it");
-      return false;
+      const std::string readable = std::string("give ") + kDropFileNamesRead;
+      if (DropFileNamed()) {
+        Fail("drop file", DropFileOption() + ": the file's name is not one the door reads; " + readable +
+                              " as the BBS writes it");
+      } else {
+        Fail("drop file", node_path_ + ": the drop-file name of node " + number +
+                              (record.name_as_written.empty()
+                                   ? " is blank"
+                                   : ", " + Quoted(record.name_as_written) + ", is not one the door reads") +
+                              "; " + readable + " (" + WhereNamed(false) + ", tapdek-node's --name) as the BBS writes it");
+      }
+      return CheckResult::kFail;
     }
     const std::string path = probe_.FoundPath(record.dir_as_written + "/" + record.name_as_written);
     const std::string kind = DropReaderName(reader);
     try {
       drop = ReadDropFileWith(reader, ctx_, record.dir_as_written);
     } catch (const FatalError& error) {
-      std::string hint;
-      if (error.kind() == ErrorKind::kNotFound) {
-        hint = "the BBS writes it when a caller opens the door: check the folder (" +
-               Bytes(nr::kDirOffset, nr::kDirWidth) + ") and the name (" + name_field + ") in " + node_path_;
-      } else if (error.kind() == ErrorKind::kTooShort) {
-        hint = "it is shorter than a " + kind + " file: check that the BBS writes " + kind +
-               " for this door (the name in " + name_field + " chooses the reader)";
-      } else {
-        hint = "the user the BBS runs the door as must be able to read it";
+      std::string text;
+      const bool missing = error.kind() == ErrorKind::kNotFound || error.kind() == ErrorKind::kFolderNotFound;
+      if (missing && ComesWithTheCall(record.dir_as_written, text)) {
+        Add("drop file", CheckResult::kAtCall, path + " (read as " + kind + "): " + text);
+        if (!ctx_.call.names_from_drop.empty() && !CarriesNames(reader)) NamesNeeded(kind.c_str());
+        return CheckResult::kAtCall;
       }
-      Fail("drop file", path + " (read as " + kind + "): " + error.failure() + "; " + hint);
-      return false;
+      Fail("drop file", path + " (read as " + kind + "): " + error.failure() + "; " +
+                            DropFileHint(error.kind(), record.dir_as_written, kind));
+      return CheckResult::kFail;
     }
     Ok("drop file", path + ", read as " + kind + ": caller " + Quoted(s.UserName) + ", security level " +
                         std::to_string(s.SecurityLevel) + ", " + std::to_string(s.TimeAllowed) + " minutes, ANSI " +
                         YesNo(s.AnsiOn != 0));
-    return true;
+    if (!ctx_.call.names_from_drop.empty()) {
+      const Caller& caller = ctx_.caller;
+      if (!caller.bbs_name.known() || !caller.sysop_name.known()) {
+        NamesNeeded(("this " + kind + " file").c_str());
+      } else {
+        Ok("names", "from the drop file: BBS " + Quoted(caller.bbs_name.value) + ", sysop " +
+                        Quoted(caller.sysop_name.value));
+      }
+    }
+    return CheckResult::kOk;
   }
 
   LineChoice CheckLine(const DropFileLine& drop) {
@@ -232,8 +354,15 @@ class Checker {
       return choice;
     }
     std::string found, error;
-    if (probe_.ProbeLine(choice.line, found, error)) {
+    ErrorKind kind = ErrorKind::kSystem;
+    if (probe_.ProbeLine(choice.line, found, error, kind)) {
       Ok("line", DescribeLine(choice) + ": " + found);
+      report_.line = choice.line;
+    } else if (kind == ErrorKind::kNotOpen && choice.line != "stdio") {
+      Add("line", CheckResult::kAtCall,
+          DescribeLine(choice) + ": " + error +
+              " here: the BBS passes it when it starts the door for a call (run as a door from the BBS's menu, "
+              "this check sees it)");
     } else {
       Fail("line", DescribeLine(choice) + ": " + error + "; " + LineHint(choice));
     }
@@ -303,9 +432,10 @@ class Checker {
     if (probe_.ProbeAppend(path, found, error)) {
       Ok("log", shown + ": " + found);
     } else {
-      Fail("log", shown + ": " + error +
-                      "; calls would run but log nothing: let the user the BBS runs the door as write there, or set "
-                      "TAPDEK_LOG to a file it may write, or to none");
+      Fail("log", shown + ": " + error + "; calls would run but log nothing: let the user the door runs as (" +
+                      probe_.UserName() +
+                      " for this check; the BBS's user when the BBS starts it) write there, or set TAPDEK_LOG to a "
+                      "file it may write, or to none");
     }
   }
 
@@ -328,6 +458,7 @@ const char* Mark(CheckResult result) {
     case CheckResult::kOk: return "ok";
     case CheckResult::kFail: return "FAIL";
     case CheckResult::kSkipped: return "skip";
+    case CheckResult::kAtCall: return "call";
   }
   return "";
 }
@@ -346,15 +477,19 @@ SetupReport CheckSetup(const SetupCheckInput& input, FileSystem& files, LineOpen
 
 std::string FormatSetupReport(const SetupReport& report) {
   const std::string node = "node " + std::to_string(report.node);
-  std::string out = "Checking " + node + " as a call would start it; nothing is sent or read on the line.\n";
-  size_t failed = 0;
+  std::string out = "Checking " + node + " as a call would start it; nothing is read from the line.\n";
+  size_t failed = 0, at_call = 0;
   for (const CheckStep& step : report.steps) {
     char head[32];
     std::snprintf(head, sizeof head, "%-4s  %-13s  ", Mark(step.result), step.name.c_str());
     out += head + step.text + "\n";
     if (step.result == CheckResult::kFail) ++failed;
+    if (step.result == CheckResult::kAtCall) ++at_call;
   }
-  if (failed == 0) {
+  if (failed == 0 && at_call > 0) {
+    out += "Ready as far as can be told outside a call: a call on " + node +
+           " would start; what is marked call comes with it.\n";
+  } else if (failed == 0) {
     out += "Ready: a call on " + node + " would start.\n";
   } else {
     out += "Not ready: " + std::to_string(failed) + " step" + (failed == 1 ? "" : "s") + " marked FAIL.\n";

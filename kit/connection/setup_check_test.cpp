@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,12 @@ using samples::NodeRecord;
 // taken in /door.
 class FakeSetupProbe : public SetupProbe {
  public:
-  bool ProbeLine(const std::string& line_name, std::string& found, std::string& error) override {
+  bool ProbeLine(const std::string& line_name, std::string& found, std::string& error, ErrorKind& kind) override {
     probed_lines.push_back(line_name);
     auto it = line_errors.find(line_name);
     if (it != line_errors.end()) {
       error = it->second;
+      kind = not_open.count(line_name) != 0 ? ErrorKind::kNotOpen : ErrorKind::kSystem;
       return false;
     }
     found = "looks fine";
@@ -53,10 +55,14 @@ class FakeSetupProbe : public SetupProbe {
     found = "can be appended to";
     return true;
   }
+  bool FolderExists(const std::string& path) override { return folders.count(path) != 0; }
+  std::string UserName() override { return "bbs"; }
   std::string AbsolutePath(const std::string& path) override { return path[0] == '/' ? path : "/door/" + path; }
   std::string FoundPath(const std::string& path) override { return AbsolutePath(path); }
 
   std::map<std::string, std::string> line_errors;
+  std::set<std::string> not_open;  ///< lines of line_errors whose descriptor was not handed over
+  std::set<std::string> folders;
   std::string console_error, log_error;
   std::vector<std::string> probed_lines;
   std::string appended;
@@ -179,7 +185,25 @@ TEST_F(SetupCheckTest, EachBrokenPieceIsNamedWithItsFix) {
       {"blank drop-file name", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "")); },
        "drop file", {"the drop-file name of node 1 is blank;"}},
       {"no drop file", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node2", "DOOR.SYS")); },
-       "drop file", {"/bbs/node2/DOOR.SYS (read as DOOR.SYS): File not found;", "bytes 1-80"}},
+       "drop file",
+       {"/bbs/node2/DOOR.SYS (read as DOOR.SYS): File not found;", "the folder /bbs/node2 and its parent are not there",
+        "correct the folder (bytes 1-80 of record 1 in /bbs/NODES.CNF)"}},
+      {"unreadable drop file",
+       [](SetupCheckTest& t) {
+         t.files_.PutUnreadable("/bbs/node1/DOOR.SYS", ErrorKind::kPermission, "Permission denied");
+       },
+       "drop file", {"Permission denied;", "the user the door runs as (bbs for this check"}},
+      {"unreadable configuration",
+       [](SetupCheckTest& t) { t.files_.PutUnreadable("TAPDEK.CFG", ErrorKind::kPermission, "Permission denied"); },
+       "configuration", {"/door/TAPDEK.CFG: Permission denied;", "the user the door runs as (bbs"}},
+      {"drop file named is short",
+       [](SetupCheckTest& t) {
+         t.input_.drop_file_named = "/sbbs/node1/DOOR32.SYS";
+         t.input_.drop_file_setting = "--dropfile";
+         t.files_.Put("/sbbs/node1/DOOR32.SYS", Lines({"2", "17"}));
+       },
+       "drop file",
+       {"/sbbs/node1/DOOR32.SYS (read as DOOR32.SYS): Input past end of file;", "(the name in --dropfile="}},
       {"short drop file", [](SetupCheckTest& t) { t.files_.Put("/bbs/node1/DOOR.SYS", Lines({"COM1:", "38400"})); },
        "drop file", {"/bbs/node1/DOOR.SYS (read as DOOR.SYS): Input past end of file;", "shorter than a DOOR.SYS"}},
       {"DOOR32 handle no descriptor",
@@ -198,17 +222,17 @@ TEST_F(SetupCheckTest, EachBrokenPieceIsNamedWithItsFix) {
        [](SetupCheckTest& t) {
          t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR32.SYS"));
          t.files_.Put("/bbs/node1/DOOR32.SYS", Door32File(2, 5));
-         t.probe_.line_errors["telnet-fd:5"] = "descriptor 5 is not open (Bad file descriptor)";
+         t.probe_.line_errors["telnet-answer-fd:5"] = "descriptor 5 is a folder";
        },
        "line",
-       {"telnet-fd:5 (DOOR32.SYS handle in /bbs/node1/DOOR32.SYS): descriptor 5 is not open",
+       {"telnet-answer-fd:5 (DOOR32.SYS handle in /bbs/node1/DOOR32.SYS): descriptor 5 is a folder",
         "connection on descriptor 5", "--line=LINE or TAPDEK_LINE"}},
       {"named line does not open",
        [](SetupCheckTest& t) {
          t.input_.named_line = {"fd:9", "TAPDEK_LINE"};
-         t.probe_.line_errors["fd:9"] = "descriptor 9 is not open (Bad file descriptor)";
+         t.probe_.line_errors["fd:9"] = "descriptor 9 is a folder";
        },
-       "line", {"fd:9 (TAPDEK_LINE): descriptor 9 is not open", "correct TAPDEK_LINE"}},
+       "line", {"fd:9 (TAPDEK_LINE): descriptor 9 is a folder", "correct TAPDEK_LINE"}},
       {"COM line does not open",
        [](SetupCheckTest& t) { t.probe_.line_errors["COM1"] = "No such file or directory"; }, "line",
        {"COM1 (COM1 in /bbs/node1/DOOR.SYS, by TAPDEK_COM1): No such file or directory;",
@@ -249,11 +273,12 @@ TEST_F(SetupCheckTest, EachBrokenPieceIsNamedWithItsFix) {
 TEST_F(SetupCheckTest, StepsThatNeedAFailedOneAreSkippedAndTheRestStillChecked) {
   files_.Put("TAPDEK.CFG", Lines({"B", "S", "/nowhere/NODES.CNF"}));
   const SetupReport report = Check();
-  EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "node record", "drop file", "line", "console",
-                                                      "log"}));
+  EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "node record", "drop file", "line", "port",
+                                                      "console", "log"}));
   EXPECT_EQ(Step(report, "node record").result, CheckResult::kFail);
   EXPECT_EQ(Step(report, "drop file").result, CheckResult::kSkipped);
   EXPECT_EQ(Step(report, "line").result, CheckResult::kSkipped);
+  EXPECT_EQ(Step(report, "port").result, CheckResult::kSkipped);
   EXPECT_EQ(Step(report, "console").result, CheckResult::kOk);
   EXPECT_EQ(Step(report, "log").result, CheckResult::kOk);
   EXPECT_TRUE(probe_.probed_lines.empty());
@@ -267,7 +292,9 @@ TEST_F(SetupCheckTest, LocalModeReadsOnlyTheConfigurationAndUsesNoLine) {
     const SetupReport report = Check();
     EXPECT_TRUE(report.ready()) << tail;
     EXPECT_EQ(report.node, 0);
-    EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "local mode", "console", "log"}));
+    EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "local mode", "node record", "drop file",
+                                                        "line", "port", "console", "log"}));
+    EXPECT_EQ(Step(report, "port").text, "not read in local mode");
     EXPECT_EQ(files_.reads, 1) << tail;
     EXPECT_TRUE(probe_.probed_lines.empty());
   }
@@ -295,8 +322,9 @@ TEST_F(SetupCheckTest, LogSettingsAndALocalCaller) {
   input_.log = "none";
   const SetupReport report = Check();
   EXPECT_TRUE(report.ready());
-  EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "node record", "drop file", "line", "console",
-                                                      "log"}));  // no port for a local caller
+  EXPECT_EQ(Names(report), (std::vector<std::string>{"configuration", "node record", "drop file", "line", "port",
+                                                      "console", "log"}));
+  EXPECT_EQ(Step(report, "port").text, "none: the caller is local");
   EXPECT_EQ(Step(report, "line").text.rfind("none: the drop file calls the caller local", 0), 0u);
   EXPECT_EQ(Step(report, "log").text, "TAPDEK_LOG=none: no call log");
   EXPECT_EQ(probe_.appended, "");
@@ -309,7 +337,7 @@ TEST(SetupReportTest, FormatsOneLinePerStepAndTheVerdict) {
                   {"node record", CheckResult::kFail, "broken"},
                   {"drop file", CheckResult::kSkipped, "not checked"}};
   EXPECT_EQ(FormatSetupReport(report),
-            "Checking node 2 as a call would start it; nothing is sent or read on the line.\n"
+            "Checking node 2 as a call would start it; nothing is read from the line.\n"
             "ok    configuration  fine\n"
             "FAIL  node record    broken\n"
             "skip  drop file      not checked\n"
@@ -317,6 +345,97 @@ TEST(SetupReportTest, FormatsOneLinePerStepAndTheVerdict) {
   report.steps.resize(1);
   EXPECT_EQ(FormatSetupReport(report).substr(FormatSetupReport(report).find("fine\n") + 5),
             "Ready: a call on node 2 would start.\n");
+}
+
+}  // namespace
+}  // namespace tapdek
+
+namespace tapdek {
+namespace {
+
+// Run from a shell, the check meets what only a call brings: the drop file
+// the BBS writes into its folder, the descriptor it passes.
+TEST_F(SetupCheckTest, WhatComesWithTheCallIsNoFailureOutsideOne) {
+  struct Case {
+    const char* what;
+    std::function<void(SetupCheckTest&)> setup;
+    const char* step;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"drop file missing from its folder",
+       [](SetupCheckTest& t) {
+         t.files_ = FakeFileSystem();
+         t.files_.Put("TAPDEK.CFG", Lines({"My BBS", "Sam Sysop", "/bbs/NODES.CNF"}));
+         t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR.SYS"));
+         t.probe_.folders = {"/bbs/node1"};
+       },
+       "drop file", "not there now: the BBS writes it when a caller opens the door (the folder is there)"},
+      {"drop folder made at the node's first call",
+       [](SetupCheckTest& t) {
+         t.input_.drop_file_named = "/enigma/drop/node1/door32.sys";
+         t.input_.drop_file_setting = "--dropfile";
+         t.probe_.folders = {"/enigma/drop"};
+       },
+       "drop file", "a BBS that makes it at the node's first call makes it in /enigma/drop)"},
+      {"DOOR32 handle only the BBS passes",
+       [](SetupCheckTest& t) {
+         t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32File(2, 5));
+         t.probe_.line_errors["telnet-answer-fd:5"] = "descriptor 5 is not open (Bad file descriptor)";
+         t.probe_.not_open = {"telnet-answer-fd:5"};
+       },
+       "line", "descriptor 5 is not open (Bad file descriptor) here: the BBS passes it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SetupCheckInput saved_input = input_;
+    const FakeFileSystem saved_files = files_;
+    c.setup(*this);
+    const SetupReport report = Check();
+    EXPECT_TRUE(report.ready()) << FormatSetupReport(report);
+    EXPECT_EQ(Step(report, c.step).result, CheckResult::kAtCall);
+    EXPECT_NE(Step(report, c.step).text.find(c.says), std::string::npos) << Step(report, c.step).text;
+    EXPECT_NE(FormatSetupReport(report).find("\ncall  " + std::string(c.step)), std::string::npos);
+    EXPECT_NE(FormatSetupReport(report).find("\nReady as far as can be told outside a call: a call on node 1 would "
+                                             "start; what is marked call comes with it.\n"),
+              std::string::npos);
+    EXPECT_TRUE(report.line.empty());
+    input_ = saved_input;
+    files_ = saved_files;
+    probe_ = FakeSetupProbe();
+  }
+}
+
+// The drop file named on the command line: no node record; without a
+// configuration file the names come from a drop file that carries them.
+TEST_F(SetupCheckTest, NamedDropFileNeedsNoNodeRecord) {
+  files_ = FakeFileSystem();
+  input_.drop_file_named = "/bbs/node1/DORINFO1.DEF";
+  input_.drop_file_setting = "--dropfile";
+  files_.Put("/bbs/node1/DORINFO1.DEF", kDorinfo);
+  SetupReport report = Check();
+  EXPECT_TRUE(report.ready()) << FormatSetupReport(report);
+  EXPECT_EQ(Step(report, "node record").result, CheckResult::kSkipped);
+  EXPECT_EQ(Step(report, "node record").text, "not read: --dropfile=/bbs/node1/DORINFO1.DEF names the drop file");
+  EXPECT_NE(Step(report, "configuration").text.find("/door/TAPDEK.CFG: not there, and not needed"), std::string::npos);
+  EXPECT_EQ(Step(report, "names").result, CheckResult::kOk);
+  EXPECT_EQ(report.line, "COM2");
+
+  // DOOR32.SYS names no sysop: without TAPDEK.CFG the names step fails.
+  input_.drop_file_named = "/bbs/node1/door32.sys";
+  files_.Put("/bbs/node1/door32.sys", Door32File(0, 0));
+  report = Check();
+  EXPECT_FALSE(report.ready());
+  EXPECT_EQ(Step(report, "names").result, CheckResult::kFail);
+  EXPECT_NE(Step(report, "names").text.find("write /door/TAPDEK.CFG with the BBS's name on line 1"), std::string::npos)
+      << Step(report, "names").text;
+
+  // Two lines are enough then.
+  files_.Put("TAPDEK.CFG", Lines({"My BBS", "Sam Sysop"}));
+  report = Check();
+  EXPECT_TRUE(report.ready()) << FormatSetupReport(report);
+  EXPECT_EQ(Step(report, "configuration").text, "/door/TAPDEK.CFG: BBS \"My BBS\", sysop \"Sam Sysop\"");
 }
 
 }  // namespace

@@ -65,19 +65,42 @@ DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const 
   DoorState& s = ctx.s;
   const DropReader reader = DropReaderFor(s.DropFileName);
   if (reader == DropReader::kNone) {
+    const std::string readable = std::string("is not one the door reads (") + kDropFileNamesRead + ")";
+    if (!ctx.call.drop_file_named.empty()) {
+      StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+                     ctx.call.drop_file_setting + "=" + ctx.call.drop_file_named + ": the file's name " + readable);
+    }
     const std::string node = std::to_string(s.NodeNumber);
     StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
                    node_file + ": the drop-file name of node " + node +
-                       (ctx.call.drop_name.empty() ? " is blank"
-                                                   : ", \"" + ctx.call.drop_name + "\", is not one the door reads (" +
-                                                         kDropFileNamesRead + ")"));
+                       (ctx.call.drop_name.empty() ? " is blank" : ", \"" + ctx.call.drop_name + "\", " + readable));
   }
   return ReadDropFileWith(reader, ctx, dir);
 }
 
+// Without a configuration file the drop file's own names are the call's;
+// a format that does not carry both needs the file.
+void TakeNamesFromDropFile(DoorContext& ctx) {
+  if (ctx.call.names_from_drop.empty()) return;
+  const Caller& caller = ctx.caller;
+  const bool bbs = caller.bbs_name.known(), sysop = caller.sysop_name.known();
+  if (!bbs || !sysop) {
+    const std::string missing = !bbs && !sysop ? "the BBS's and the sysop's names"
+                                : !bbs         ? "the BBS's name"
+                                               : "the sysop's name";
+    throw FatalError(ErrorKind::kNotFound, ctx.call.names_from_drop,
+                     "File not found, and " + ctx.call.drop_dir + "/" + ctx.call.drop_name + " does not carry " +
+                         missing + "; write it with the BBS's name on line 1 and the sysop's on line 2");
+  }
+  ctx.s.BbsName = caller.bbs_name.value;
+  ctx.s.SysopName = caller.sysop_name.value;
+}
+
 void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   DoorState& s = ctx.s;
-  const NodeConfig record = ReadNodeRecord(ctx, node_file);
+  const bool named = !ctx.call.drop_file_named.empty();
+  const NodeConfig record =
+      named ? RecordForDropFile(ctx.call.drop_file_named) : ReadNodeRecord(ctx, node_file);
   s.DropFileName = record.DropFileName;
   s.ComIrq = record.ComIrq;
   s.UseFossil = record.UseFossil;
@@ -89,6 +112,7 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   ctx.call.drop_name = record.name_as_written;
 
   const DropFileLine drop = ReadDropFile(ctx, node_file, record.dir_as_written);
+  TakeNamesFromDropFile(ctx);
   LineChoice choice = ChooseLine(ctx.call.named_line, drop, ctx.lines);
   if (!choice.error.empty()) throw FatalError(ErrorKind::kBadValue, drop.file, choice.error);
   s.ComPort = static_cast<int16_t>(choice.com_port);

@@ -30,6 +30,8 @@ class TextReader {
   int16_t Number16();
   int32_t Number32();
   std::string WholeLine();
+  /// True once every byte has been read: a further read would throw.
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
 
   /// The whole file as read.
   std::string_view bytes() const { return bytes_; }

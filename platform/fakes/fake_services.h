@@ -28,9 +28,18 @@ class FakeShell : public Shell {
 class FakeFileSystem : public FileSystem {
  public:
   void Put(const std::string& path, const std::string& contents) { files_[path] = contents; }
+  /// A file that is there but fails to read with `kind`.
+  void PutUnreadable(const std::string& path, ErrorKind kind, const std::string& failure) {
+    files_[path];
+    failures_[path] = {kind, path, failure};
+  }
   bool FileExists(const std::string& path) override { return files_.count(path) != 0; }
   bool ReadFile(const std::string& path, std::string& contents, Error& error) override {
     ++reads;
+    if (auto failed = failures_.find(path); failed != failures_.end()) {
+      error = failed->second;
+      return false;
+    }
     auto it = files_.find(path);
     if (it == files_.end()) {
       error = {ErrorKind::kNotFound, path, "File not found"};
@@ -43,6 +52,7 @@ class FakeFileSystem : public FileSystem {
 
  private:
   std::map<std::string, std::string> files_;
+  std::map<std::string, Error> failures_;
 };
 
 /// Hands out lines that the test made, by name; COM n is "COMn".

@@ -105,6 +105,13 @@ bool ChangeDirectory(const std::string& path, std::string& error) {
   return false;
 }
 
+std::string AbsoluteFromHere(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char buf[4096];
+  if (::getcwd(buf, sizeof buf) == nullptr) return path;
+  return std::string(buf) + "/" + path;
+}
+
 bool PosixFileSystem::FileExists(const std::string& path) {
   // As written first: one stat both finds the file and says what it is.
   struct stat st;

@@ -15,6 +15,10 @@ std::optional<std::string> ResolvePathIgnoringCase(const std::string& path);
 /// to case). False, with the reason in error, when it cannot.
 bool ChangeDirectory(const std::string& path, std::string& error);
 
+/// `path` made absolute against the current folder; as it is when it is
+/// absolute already or the current folder cannot be named.
+std::string AbsoluteFromHere(const std::string& path);
+
 class PosixFileSystem : public FileSystem {
  public:
   bool FileExists(const std::string& path) override;

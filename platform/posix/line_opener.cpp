@@ -27,7 +27,8 @@ std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::s
   switch (line.kind) {
     case LineName::Kind::kStdio: return OpenStdioLine(error);
     case LineName::Kind::kFd: return OpenFdLine(line.fd, error);
-    case LineName::Kind::kTelnetFd: return OpenTelnetFd(line.fd, error);
+    case LineName::Kind::kTelnetFd: return OpenTelnetFd(line.fd, TelnetOpening::kOffer, error);
+    case LineName::Kind::kTelnetAnswerFd: return OpenTelnetFd(line.fd, TelnetOpening::kAnswerOnly, error);
     case LineName::Kind::kBadFd: error = "COM line " + line_name + ": not a descriptor number"; return nullptr;
     case LineName::Kind::kTcp: return OpenLoopbackTcp(line.rest, error);
     case LineName::Kind::kDevice: break;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -69,9 +70,10 @@ std::string SizeNote(int fd) {
   return note;
 }
 
-bool ProbeDescriptor(int fd, std::string& found, std::string& error) {
+bool ProbeDescriptor(int fd, std::string& found, std::string& error, ErrorKind& kind) {
   const std::string name = "descriptor " + std::to_string(fd);
   if (!IsOpen(fd)) {
+    kind = ErrorKind::kNotOpen;
     error = name + " is not open (" + std::strerror(errno) + ")";
     return false;
   }
@@ -81,11 +83,14 @@ bool ProbeDescriptor(int fd, std::string& found, std::string& error) {
 
 }  // namespace
 
-bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found, std::string& error) {
+bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found, std::string& error,
+                                ErrorKind& kind) {
   const LineName line = ParseLineName(line_name);
+  kind = ErrorKind::kSystem;
   if (line.kind == LineName::Kind::kStdio) {
     for (int fd : {0, 1}) {
       if (!IsOpen(fd)) {
+        kind = ErrorKind::kNotOpen;
         error = std::string(fd == 0 ? "standard input" : "standard output") + " is not open";
         return false;
       }
@@ -94,13 +99,16 @@ bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found
     return true;
   }
   if (line.kind == LineName::Kind::kBadFd) {
+    kind = ErrorKind::kBadValue;
     error = "not a descriptor number";
     return false;
   }
-  if (line.kind == LineName::Kind::kFd || line.kind == LineName::Kind::kTelnetFd)
-    return ProbeDescriptor(line.fd, found, error);
+  if (line.kind == LineName::Kind::kFd || line.kind == LineName::Kind::kTelnetFd ||
+      line.kind == LineName::Kind::kTelnetAnswerFd)
+    return ProbeDescriptor(line.fd, found, error, kind);
   if (line.kind == LineName::Kind::kTcp) {
     if (!CheckLoopbackAddress(line.rest, error)) {
+      kind = ErrorKind::kBadValue;
       const std::string prefix = line_name + ": ";
       if (error.starts_with(prefix)) error.erase(0, prefix.size());
       return false;
@@ -118,6 +126,7 @@ bool PosixSetupProbe::ProbeLine(const std::string& line_name, std::string& found
   const bool terminal = isatty(fd);
   close(fd);
   if (!terminal) {
+    kind = ErrorKind::kNotATerminal;
     error = "not a terminal device";
     return false;
   }
@@ -203,6 +212,18 @@ bool PosixSetupProbe::ProbeAppend(const std::string& path, std::string& found, s
   }
   found = "not there yet; the first call makes it";
   return true;
+}
+
+bool PosixSetupProbe::FolderExists(const std::string& path) {
+  struct stat st;
+  const std::string found = ResolvePathIgnoringCase(path).value_or(path);
+  return stat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string PosixSetupProbe::UserName() {
+  const uid_t uid = geteuid();
+  const passwd* pw = getpwuid(uid);
+  return pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "uid " + std::to_string(uid);
 }
 
 std::string PosixSetupProbe::AbsolutePath(const std::string& path) {

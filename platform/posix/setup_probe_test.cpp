@@ -34,14 +34,15 @@ class PosixSetupProbeTest : public ::testing::Test {
   ScratchFolder scratch_{"tapdek-probe"};
   const std::string dir_ = scratch_.path();
   std::string found_, error_;
+  ErrorKind kind_ = ErrorKind::kSystem;
 };
 
 TEST_F(PosixSetupProbeTest, DescriptorLineIsLookedAtWithoutAByteSentOrRead) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
   ASSERT_EQ(write(pair[1], "hi", 2), 2);  // the caller has typed
-  for (const char* prefix : {"fd:", "telnet-fd:"}) {
-    EXPECT_TRUE(probe_.ProbeLine(prefix + std::to_string(pair[0]), found_, error_)) << error_;
+  for (const char* prefix : {"fd:", "telnet-fd:", "telnet-answer-fd:"}) {
+    EXPECT_TRUE(probe_.ProbeLine(prefix + std::to_string(pair[0]), found_, error_, kind_)) << error_;
     EXPECT_EQ(found_, "descriptor " + std::to_string(pair[0]) + " is open: a socket");
   }
   char buf[8];
@@ -52,16 +53,17 @@ TEST_F(PosixSetupProbeTest, DescriptorLineIsLookedAtWithoutAByteSentOrRead) {
 
   const int closed = open("/dev/null", O_RDONLY | O_CLOEXEC);
   close(closed);
-  EXPECT_FALSE(probe_.ProbeLine("fd:" + std::to_string(closed), found_, error_));
+  EXPECT_FALSE(probe_.ProbeLine("fd:" + std::to_string(closed), found_, error_, kind_));
   EXPECT_EQ(error_, "descriptor " + std::to_string(closed) + " is not open (Bad file descriptor)");
+  EXPECT_EQ(kind_, ErrorKind::kNotOpen);
   for (const char* bad : {"fd:", "fd:-1", "telnet-fd:x"}) {
-    EXPECT_FALSE(probe_.ProbeLine(bad, found_, error_)) << bad;
+    EXPECT_FALSE(probe_.ProbeLine(bad, found_, error_, kind_)) << bad;
     EXPECT_EQ(error_, "not a descriptor number");
   }
 }
 
 TEST_F(PosixSetupProbeTest, StdioNeedsBothDescriptorsOpen) {
-  EXPECT_TRUE(probe_.ProbeLine("stdio", found_, error_)) << error_;
+  EXPECT_TRUE(probe_.ProbeLine("stdio", found_, error_, kind_)) << error_;
   EXPECT_EQ(found_.rfind("standard input is ", 0), 0u);
 }
 
@@ -69,7 +71,7 @@ TEST_F(PosixSetupProbeTest, TcpLineIsCheckedButNeverConnected) {
   int port = 0;
   const int listener = ListenOnLoopback(port, AF_INET, SOCK_CLOEXEC | SOCK_NONBLOCK);
   ASSERT_GE(listener, 0);
-  EXPECT_TRUE(probe_.ProbeLine("tcp:127.0.0.1:" + std::to_string(port), found_, error_)) << error_;
+  EXPECT_TRUE(probe_.ProbeLine("tcp:127.0.0.1:" + std::to_string(port), found_, error_, kind_)) << error_;
   EXPECT_EQ(accept(listener, nullptr, nullptr), -1);  // no connection came
   close(listener);
 
@@ -80,7 +82,7 @@ TEST_F(PosixSetupProbeTest, TcpLineIsCheckedButNeverConnected) {
   for (const Case& c : {Case{"tcp:10.1.2.3:23", "only loopback addresses are accepted"},
                         Case{"tcp:127.0.0.1", "not an address of the form 127.0.0.1:PORT"},
                         Case{"tcp:127.0.0.1:0", "not an address of the form 127.0.0.1:PORT"}}) {
-    EXPECT_FALSE(probe_.ProbeLine(c.line, found_, error_)) << c.line;
+    EXPECT_FALSE(probe_.ProbeLine(c.line, found_, error_, kind_)) << c.line;
     EXPECT_EQ(error_, c.error) << c.line;
   }
 }
@@ -91,7 +93,7 @@ TEST_F(PosixSetupProbeTest, DeviceMustOpenAsATerminalAndKeepsItsSettings) {
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   termios before{}, after{};
   tcgetattr(slave, &before);
-  EXPECT_TRUE(probe_.ProbeLine(name, found_, error_)) << error_;
+  EXPECT_TRUE(probe_.ProbeLine(name, found_, error_, kind_)) << error_;
   EXPECT_EQ(found_, "opens: a terminal device");
   tcgetattr(slave, &after);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
@@ -101,12 +103,12 @@ TEST_F(PosixSetupProbeTest, DeviceMustOpenAsATerminalAndKeepsItsSettings) {
   close(master);
   close(slave);
 
-  EXPECT_FALSE(probe_.ProbeLine("/dev/null", found_, error_));
+  EXPECT_FALSE(probe_.ProbeLine("/dev/null", found_, error_, kind_));
   EXPECT_EQ(error_, "not a terminal device");
-  EXPECT_FALSE(probe_.ProbeLine(dir_ + "/no-such-tty", found_, error_));
+  EXPECT_FALSE(probe_.ProbeLine(dir_ + "/no-such-tty", found_, error_, kind_));
   EXPECT_EQ(error_, "No such file or directory");
   Write("/file", "");
-  EXPECT_FALSE(probe_.ProbeLine(dir_ + "/file", found_, error_));  // never opened
+  EXPECT_FALSE(probe_.ProbeLine(dir_ + "/file", found_, error_, kind_));  // never opened
   EXPECT_EQ(error_, "a file, not a terminal");
 }
 

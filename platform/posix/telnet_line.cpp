@@ -34,11 +34,12 @@ class TelnetLine : public Line {
   }
   ~TelnetLine() override { Close(); }
 
-  bool Start(std::string& error) {
+  bool Start(TelnetOpening opening, std::string& error) {
     if (!telnet_) {
       error = "out of memory for the telnet state";
       return false;
     }
+    if (opening == TelnetOpening::kAnswerOnly) return true;
     telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_ECHO);
@@ -182,8 +183,10 @@ class TelnetLine : public Line {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenTelnetFd(int fd, std::string& error) {
-  const std::string name = "COM line telnet-fd:" + std::to_string(fd) + ": ";
+std::unique_ptr<Line> OpenTelnetFd(int fd, TelnetOpening opening, std::string& error) {
+  const std::string name = std::string("COM line ") +
+                           (opening == TelnetOpening::kOffer ? "telnet-fd:" : "telnet-answer-fd:") +
+                           std::to_string(fd) + ": ";
   if (fd < 0 || fcntl(fd, F_GETFD) == -1) {
     error = name + std::strerror(fd < 0 ? EBADF : errno);
     return nullptr;
@@ -193,11 +196,13 @@ std::unique_ptr<Line> OpenTelnetFd(int fd, std::string& error) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   auto line = std::make_unique<TelnetLine>(fd);
   std::string why;
-  if (!line->Start(why)) {
+  if (!line->Start(opening, why)) {
     error = name + why;
     return nullptr;
   }
   return line;
 }
+
+std::unique_ptr<Line> OpenTelnetFd(int fd, std::string& error) { return OpenTelnetFd(fd, TelnetOpening::kOffer, error); }
 
 }  // namespace tapdek

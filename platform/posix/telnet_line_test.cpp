@@ -157,6 +157,31 @@ TEST(OpenTelnetFdTest, NamesTheLineWhenTheDescriptorIsNotOpen) {
   std::string error;
   EXPECT_EQ(OpenTelnetFd(987, error), nullptr);
   EXPECT_EQ(error, "COM line telnet-fd:987: Bad file descriptor");
+  EXPECT_EQ(OpenTelnetFd(987, TelnetOpening::kAnswerOnly, error), nullptr);
+  EXPECT_EQ(error, "COM line telnet-answer-fd:987: Bad file descriptor");
+}
+
+// A BBS that speaks telnet with the caller itself: the door offers nothing,
+// but still answers, decodes and doubles.
+TEST(TelnetAnswerOnlyTest, SendsNothingUnaskedAndStillSpeaksTheProtocol) {
+  auto [door, caller] = LoopbackPair();
+  ASSERT_GE(door, 0);
+  std::string error;
+  std::unique_ptr<Line> line = OpenTelnetFd(door, TelnetOpening::kAnswerOnly, error);
+  ASSERT_NE(line, nullptr) << error;
+  ASSERT_TRUE(line->Send("hi\xff"));
+  ASSERT_TRUE(line->Flush());
+  EXPECT_EQ(ReadAvailable(caller), "hi\xff\xff");
+  const std::string asked = Iac(DO, ECHO_OPT) + Iac(DO, SGA) + Iac(DO, TTYPE) + "a" + std::string{IAC, IAC};
+  ASSERT_EQ(write(caller, asked.data(), asked.size()), static_cast<ssize_t>(asked.size()));
+  pollfd p{line->PollFd(), POLLIN, 0};
+  poll(&p, 1, 1000);
+  std::string read;
+  while (line->ByteWaiting()) read.push_back(static_cast<char>(line->ReadByte()));
+  EXPECT_EQ(read, "a\xff");
+  EXPECT_EQ(ReadAvailable(caller), Iac(WILL, ECHO_OPT) + Iac(WILL, SGA) + Iac(WONT, TTYPE));
+  line->Close();
+  close(caller);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ LineName ParseLineName(const std::string& name) {
   const std::string_view view(name);
   if (name == "stdio") return {LineName::Kind::kStdio, -1, ""};
   for (const auto& [prefix, kind] : {std::pair{std::string_view("fd:"), LineName::Kind::kFd},
-                                     std::pair{std::string_view("telnet-fd:"), LineName::Kind::kTelnetFd}}) {
+                                     std::pair{std::string_view("telnet-fd:"), LineName::Kind::kTelnetFd},
+                                     std::pair{std::string_view("telnet-answer-fd:"), LineName::Kind::kTelnetAnswerFd}}) {
     if (!view.starts_with(prefix)) continue;
     int fd = -1;
     if (!ParseDigits(view.substr(prefix.size()), 9, fd)) return {LineName::Kind::kBadFd, -1, ""};
@@ -22,8 +23,9 @@ LineName ParseLineName(const std::string& name) {
 
 bool NamesStdio(const std::string& name) {
   const LineName line = ParseLineName(name);
-  return line.kind == LineName::Kind::kStdio ||
-         ((line.kind == LineName::Kind::kFd || line.kind == LineName::Kind::kTelnetFd) && (line.fd == 0 || line.fd == 1));
+  const bool descriptor = line.kind == LineName::Kind::kFd || line.kind == LineName::Kind::kTelnetFd ||
+                          line.kind == LineName::Kind::kTelnetAnswerFd;
+  return line.kind == LineName::Kind::kStdio || (descriptor && (line.fd == 0 || line.fd == 1));
 }
 
 }  // namespace tapdek
