@@ -123,7 +123,10 @@ TEST(DropFileNamedTest, SynchronetPassthruShowsTheCallerNoStrayByte) {
   SetupDir dir;
   dir.Write("door/TAPDEK.CFG", "Test BBS\r\nSam Sysop\r\n");
   dir.Write("node1/DOOR32.SYS", RealFixture("synchronet-socket-DOOR32.SYS"));
-  auto [door_end, bbs_door_side] = LoopbackPair();
+  // Not a structured binding: the stand-in BBS's lambda captures it, which
+  // clang (and so clang-tidy) takes only from release 16.
+  const std::pair<int, int> door_pair = LoopbackPair();
+  const int door_end = door_pair.first, bbs_door_side = door_pair.second;
   int caller_pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, caller_pair), 0);
   TelnetCaller caller(caller_pair[0]);  // a telnet client, which tells data from protocol
