@@ -78,6 +78,11 @@ int Comm::CommCarrierLost() {
   return driver_.Carrier(port_ - 1) ? 0 : 0x80;
 }
 
+bool Comm::CommCallerStoppedReading() {
+  Line* open = line();
+  return open != nullptr && open->StoppedReading();
+}
+
 int Comm::CommCharWaiting() {
   if (port_ == 0) return 0;
   const uint16_t status = driver_.Status(port_ - 1);

@@ -34,6 +34,9 @@ class Comm {
   void CommFlush();
   /// Nonzero (0x80) when the carrier is absent; 0 when present or no port.
   int CommCarrierLost();
+  /// True when the carrier is absent because the caller stopped reading
+  /// (a send stalled), not because the caller hung up.
+  bool CommCallerStoppedReading();
   /// Nonzero when a received byte waits; 0 without carrier or port.
   int CommCharWaiting();
   /// The next received byte 0..255, or -1 when none waits (or no port).

@@ -31,6 +31,8 @@ constexpr char kUsage[] =
     "                 (needs no settings, files or line)\n"
     "  --version      prints the version\n"
     "Without --config, run it in the folder that holds TAPDEK.CFG.\n"
+    "Options take their value after '='; any other word beginning with --\n"
+    "stops the door.\n"
     "Exit codes: 0 the call ended, 2 it could not start (the reason on\n"
     "standard error and in TAPDEK.LOG), 128 + N ended by signal N.\n";
 
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strncmp(argv[i], "--preview=", 10) == 0) return tapdek::WritePreview(argv[i] + 10);
+    if (std::strcmp(argv[i], "--preview") == 0) {
+      std::fprintf(stderr, "tapdek: option --preview needs its file after '=' (--preview=FILE.png)\n%s", kUsage);
+      return 2;
+    }
   }
-  return tapdek::RunDoor(argc, argv, [](tapdek::DoorContext& ctx) { tapdek::TapdekRun(ctx); });
+  return tapdek::RunDoor(argc, argv, [](tapdek::DoorContext& ctx) { tapdek::TapdekRun(ctx); }, kUsage);
 }

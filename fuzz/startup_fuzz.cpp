@@ -11,6 +11,7 @@
 
 #include "door/door_run.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/startup_input.h"
 #include "kit/connection/graphics_detect.h"
 #include "kit/connection/node_config.h"
 #include "kit/connection/text_reader.h"
@@ -22,35 +23,8 @@ namespace {
 
 namespace nr = tapdek::node_record;
 
-constexpr char kSeparator = '\x1e';
-constexpr size_t kParts = 5;
 // More records than this only repeat what the first ones reach.
 constexpr size_t kRecordsPlaced = 16;
-
-std::vector<std::string> Carve(std::string_view input) {
-  std::vector<std::string> parts;
-  while (parts.size() + 1 < kParts) {
-    const size_t at = input.find(kSeparator);
-    if (at == std::string_view::npos) break;
-    parts.emplace_back(input.substr(0, at));
-    input.remove_prefix(at + 1);
-  }
-  parts.emplace_back(input);
-  parts.resize(kParts);
-  return parts;
-}
-
-// The node file's path: the third line of the settings, as the door reads it.
-std::string NodeFilePath(const std::string& config) {
-  tapdek::TextReader reader(config, "TAPDEK.CFG");
-  try {
-    reader.WholeLine();
-    reader.WholeLine();
-    return reader.WholeLine();
-  } catch (const tapdek::FatalError&) {
-    return {};
-  }
-}
 
 }  // namespace
 
@@ -58,7 +32,8 @@ std::string NodeFilePath(const std::string& config) {
 // caller's reply, parted by 0x1E bytes. The drop file is where each of the
 // first records names it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<std::string> part = Carve(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string> part =
+      startup_input::Carve(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string& tail = part[0];
   const std::string& config = part[1];
   const std::string& nodes = part[2];
@@ -67,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tapdek::FakeDoor door(tail);
   door.files.Put("TAPDEK.CFG", config);
-  const std::string node_file = NodeFilePath(config);
+  const std::string node_file = startup_input::NodeFilePath(config);
   door.files.Put(node_file, nodes);
   for (size_t r = 0; r < kRecordsPlaced && (r + 1) * nr::kSize <= nodes.size(); ++r) {
     const tapdek::NodeConfig n = tapdek::ParseNodeRecord(std::string_view(nodes).substr(r * nr::kSize, nr::kSize));

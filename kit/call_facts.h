@@ -22,6 +22,13 @@ struct CallFacts {
   /// node record names it), and which of the two did ("--dropfile").
   std::string drop_file_named;
   std::string drop_file_setting;
+  /// The configuration file as messages name it, once it was read.
+  std::string config_shown;
+  /// The node number the command line gave, for the log of a start that
+  /// failed before DoorInit took it.
+  int node_given = 0;
+  /// Set once ChooseLine (or local mode) has settled the line.
+  bool line_chosen = false;
   /// The drop file's name and folder as the node record (or --dropfile)
   /// wrote them (trimmed).
   std::string drop_dir;

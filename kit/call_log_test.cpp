@@ -45,8 +45,27 @@ TEST_F(CallLogTest, AFailedStartGetsOneLineWithTheFailure) {
   log_.Ended(s_, call_, 2);
   ASSERT_EQ(file_.lines.size(), 1u);
   EXPECT_EQ(file_.lines[0],
-            "2026-12-23 10:00:00 node 3 end caller \"Joe User\" line \"local\" ended \"start-up failure: "
-            "/bbs/NODES.CNF: File not found\" exit 2\n");
+            "2026-12-23 10:00:00 node 3 end caller \"Joe User\" line \"none: the start failed before the line "
+            "was chosen\" ended \"start-up failure: /bbs/NODES.CNF: File not found\" exit 2\n");
+}
+
+// A start that failed before DoorInit (TAPDEK.CFG unreadable) logs the node
+// the command line gave and the line named for the call; a local call says
+// "local".
+TEST_F(CallLogTest, AFailedStartNamesTheNodeAndLineItWasGiven) {
+  s_.NodeNumber = 0;
+  call_.line = {};
+  call_.node_given = 4;
+  call_.named_line = {"fd:3", "--line"};
+  call_.failure = "TAPDEK.CFG: Permission denied";
+  log_.Ended(s_, call_, 2);
+  EXPECT_NE(file_.lines[0].find(" node 4 end caller \"Joe User\" line \"fd:3 (--line), not opened\" ended "),
+            std::string::npos)
+      << file_.lines[0];
+  call_.line_chosen = true;
+  call_.named_line = {};
+  log_.Ended(s_, call_, 2);
+  EXPECT_NE(file_.lines[1].find(" line \"local\" "), std::string::npos) << file_.lines[1];
 }
 
 TEST_F(CallLogTest, ControlBytesAndQuotesInANameCannotBreakTheLine) {
@@ -54,6 +73,27 @@ TEST_F(CallLogTest, ControlBytesAndQuotesInANameCannotBreakTheLine) {
   log_.Started(s_, call_);
   EXPECT_NE(file_.lines[0].find(" caller \"Joe???x??[2J?\" line "), std::string::npos) << file_.lines[0];
   EXPECT_EQ(file_.lines[0].find('\n'), file_.lines[0].size() - 1);
+}
+
+// Bytes 0x80-0x9F of a name are code page 437 letters (0x81 u-umlaut, 0x9B
+// a cent sign), not C1 controls: the log holds them as the sysop's screen
+// shows them, in UTF-8. Other texts are kept where they are UTF-8; a stray
+// byte or an encoded C1 control becomes '?'.
+TEST_F(CallLogTest, NamesAreWrittenAsTheScreenShowsThemAndNoC1ControlGetsThrough) {
+  s_.UserName = "J\x81rgen \x9b[2J \x84";
+  call_.failure = "/bbs/\xc3\xa9t\xc3\xa9: \x9b[2J \xc2\x9b \xff";
+  log_.Ended(s_, call_, 2);
+  const std::string& line = file_.lines[0];
+  EXPECT_NE(line.find(" caller \"J\u00fcrgen \u00a2[2J \u00e4\" "), std::string::npos) << line;
+  EXPECT_NE(line.find("/bbs/\u00e9t\u00e9: ?[2J ?? ?\" exit 2"), std::string::npos) << line;
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_FALSE(b < 0x20 && b != '\n') << line;
+    EXPECT_NE(b, 0x7F);
+  }
+  // No C1 control in the text as a UTF-8 reader takes it.
+  EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(line.find("\xc2\x80"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kit/connection/setup_check.h"
 #include "kit/door_end.h"
 #include "platform/posix/console.h"
+#include "platform/posix/own_descriptors.h"
 #include "platform/posix/poll_waiter.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/line_opener.h"
@@ -30,10 +31,21 @@
 namespace tapdek {
 namespace {
 
-constexpr std::string_view kLineOption = "--line=";
-constexpr std::string_view kConfigOption = "--config=";
-constexpr std::string_view kDropFileOption = "--dropfile=";
 constexpr char kDefaultLog[] = "TAPDEK.LOG";
+
+// The options the kit takes from a door's command line; every other argument
+// is the command tail. Each takes its value after '='.
+enum class Option { kLine, kConfig, kDropFile };
+struct OptionSpec {
+  std::string_view name;  // "--line"
+  std::string_view value;  // for the usage: "LINE"
+  Option option;
+};
+constexpr OptionSpec kOptions[] = {
+    {"--line", "LINE", Option::kLine},
+    {"--config", "PATH", Option::kConfig},
+    {"--dropfile", "PATH", Option::kDropFile},
+};
 
 // How the program was started: the command tail without the options, which
 // are the kit's.
@@ -44,7 +56,24 @@ struct StartOptions {
   std::string config_setting;
   std::string drop_file;  // as --dropfile or TAPDEK_DROPFILE wrote it
   std::string drop_file_setting;
+  // What on the command line or in the settings cannot be used: each stops
+  // the door before it opens anything.
+  std::vector<std::string> errors;
 };
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+// Settings of a fixed set of values: one the door does not know is refused,
+// not taken as the default.
+void CheckSettingValues(std::vector<std::string>& errors) {
+  const std::string charset = Setting("TAPDEK_CHARSET");
+  if (!charset.empty() && charset != "utf8" && charset != "cp437")
+    errors.push_back("TAPDEK_CHARSET=" + charset + ": not a character set the door knows (utf8 or cp437)");
+}
 
 StartOptions ParseArguments(int argc, char** argv) {
   StartOptions options;
@@ -52,16 +81,29 @@ StartOptions ParseArguments(int argc, char** argv) {
   bool first = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with(kLineOption)) {
-      line = std::string(arg.substr(kLineOption.size()));
-      continue;
-    }
-    if (arg.starts_with(kConfigOption)) {
-      config = std::string(arg.substr(kConfigOption.size()));
-      continue;
-    }
-    if (arg.starts_with(kDropFileOption)) {
-      drop_file = std::string(arg.substr(kDropFileOption.size()));
+    // Only "--" words are options: a BBS's own words (the node number, a
+    // path) are the command tail, as they always were.
+    if (arg.starts_with("--")) {
+      const size_t eq = arg.find('=');
+      const OptionSpec* spec = FindOption(arg.substr(0, eq));
+      if (spec == nullptr) {
+        options.errors.push_back("unknown option " + std::string(arg.substr(0, eq)));
+        continue;
+      }
+      if (eq == std::string_view::npos) {
+        const bool next_is_value = i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--");
+        options.errors.push_back("option " + std::string(spec->name) + " needs its value after '=' (" +
+                                 std::string(spec->name) + "=" +
+                                 (next_is_value ? std::string(argv[i + 1]) : std::string(spec->value)) + ")");
+        if (next_is_value) ++i;  // the value meant for it is no part of the tail
+        continue;
+      }
+      const std::string value(arg.substr(eq + 1));
+      switch (spec->option) {
+        case Option::kLine: line = value; break;
+        case Option::kConfig: config = value; break;
+        case Option::kDropFile: drop_file = value; break;
+      }
       continue;
     }
     if (!first) options.tail += ' ';
@@ -75,7 +117,16 @@ StartOptions ParseArguments(int argc, char** argv) {
   // Taken where the BBS started the door, before --config moves it.
   options.drop_file = AbsoluteFromHere(drop_file ? *drop_file : Setting("TAPDEK_DROPFILE"));
   options.drop_file_setting = drop_file ? "--dropfile" : "TAPDEK_DROPFILE";
+  CheckSettingValues(options.errors);
   return options;
+}
+
+// The options' line of a usage, for a door that gives none of its own.
+std::string KitUsage(const std::string& name) {
+  std::string usage = "usage: " + name + " NODE";
+  for (const OptionSpec& spec : kOptions)
+    usage += " [" + std::string(spec.name) + "=" + std::string(spec.value) + "]";
+  return usage + "\n";
 }
 
 std::string ProgramName(int argc, char** argv) {
@@ -94,7 +145,7 @@ bool EnterDoorFolder(const StartOptions& options, std::string& file, std::string
   const std::string shown = options.config_setting + "=" + options.config;
   const size_t slash = options.config.rfind('/');
   file = slash == std::string::npos ? options.config : options.config.substr(slash + 1);
-  if (file.empty()) {
+  if (file.empty() || IsFolder(options.config)) {
     failure = shown + ": names a folder, not the configuration file";
     return false;
   }
@@ -127,6 +178,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   PosixLineOpener lines;
   DoorContext ctx(DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, options.tail);
   ctx.call.named_line = options.named_line;
+  ctx.call.node_given = NodeNumberFromTail(options.tail);
   ctx.call.config_named = options.config;
   ctx.call.config_file = config_file;
   ctx.call.drop_file_named = options.drop_file;
@@ -179,8 +231,8 @@ void LogEarlyFailure(const StartOptions& options, const std::string& failure, in
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
   if (!log_file) return;
   DoorState s;
-  s.NodeNumber = static_cast<int16_t>(NodeNumberFromTail(options.tail));
   CallFacts call;
+  call.node_given = NodeNumberFromTail(options.tail);
   call.named_line = options.named_line;
   call.failure = failure;
   CallLog(*log_file, LocalTimeStamp).Ended(s, call, code);
@@ -214,10 +266,13 @@ void ShowOnLine(const std::string& line_name, const std::string& text, LineOpene
 
 }  // namespace
 
-int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body) {
+int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body, std::string_view usage) {
   const std::string name = ProgramName(argc, argv);
   const StartOptions options = ParseArguments(argc, argv);
   InstallSignalHandlers();
+  // Before the door opens anything of its own: its files then cannot take a
+  // number the BBS means for the caller's line.
+  SetOwnDescriptorFloor(HighestNamedDescriptor(options.named_line.line));
   int code = kFatalExitCode;
   std::string failure;
   std::string config_file;
@@ -225,7 +280,10 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   try {
     // The folder first: the console named relative to it, and the log of a
     // console that is refused, belong there.
-    if (EnterDoorFolder(options, config_file, failure)) {
+    const bool in_folder = EnterDoorFolder(options, config_file, failure);
+    // Refused in the door's folder, so that its log has the line.
+    for (const std::string& error : options.errors) failure += (failure.empty() ? "" : "; ") + error;
+    if (in_folder && failure.empty()) {
       Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
       try {
         ran = true;
@@ -240,7 +298,14 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   }
   if (!ran && !failure.empty()) LogEarlyFailure(options, failure, code);
   // After the terminal is back, so the report reads as an ordinary line.
-  if (!failure.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.c_str());
+  if (!failure.empty()) {
+    const std::string report = name + ": " + failure + "\n";
+    std::fwrite(report.data(), 1, report.size(), stderr);  // all of it, a NUL byte included
+  }
+  if (!options.errors.empty()) {
+    const std::string text = usage.empty() ? KitUsage(name) : std::string(usage);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
   return code;
 }
 
@@ -267,6 +332,7 @@ int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_
   input.any_line_is_stdio = AnyLineIsStdio(options.named_line.line);
   input.log = Setting("TAPDEK_LOG");
   input.default_log = kDefaultLog;
+  input.start_errors = options.errors;
   EnterDoorFolder(options, input.config_file, input.folder_failure);
   PosixFileSystem files;
   PosixLineOpener lines;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/door_context.h"
@@ -11,10 +12,11 @@ namespace tapdek {
 /// Runs a door body on the real services: the sysop's terminal (raw while
 /// the door runs) as local screen and keyboard, the lines of the TAPDEK_COMn
 /// settings, the system clock, the files as DOS found them and the sysop's
-/// shell. The arguments form the command tail, except two options:
+/// shell. The arguments form the command tail, except the kit's options:
 /// --line=LINE names the caller's line for every port (as TAPDEK_LINE does;
 /// the argument wins), and --config=PATH names the door's configuration file
-/// (as TAPDEK_CONFIG does), whose folder the door then runs in. Each call is
+/// (as TAPDEK_CONFIG does), whose folder the door then runs in, and
+/// --dropfile=PATH the drop file. Each call is
 /// logged in TAPDEK.LOG in the door's folder (TAPDEK_LOG names another file,
 /// or "none"). The body normally ends through DoorExit, or returns after
 /// DoorExitAndReturn.
@@ -22,7 +24,12 @@ namespace tapdek {
 /// after a start-up failure (reported in one line on standard error after
 /// the program's name), 128 + the signal when a termination signal ended the
 /// door. Every way out puts the terminal back and closes the caller's line.
-int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body);
+/// Any other argument beginning with "--" (and one of the kit's options
+/// without its "=VALUE"), and a setting of a fixed set of values that the
+/// door does not know (TAPDEK_CHARSET), end it before it opens anything:
+/// exit 2, the reason on standard error and in the log, then `usage` (the
+/// kit's options line when empty).
+int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body, std::string_view usage = {});
 
 /// The setup check (`door --check N`): takes the command line and the
 /// settings as RunDoor does, with the first "--check" argument left out,

@@ -63,6 +63,11 @@ class Line {
   /// that came after the waiting loop last looked, which must end the wait.
   virtual bool Absorb() { return false; }
 
+  /// True when the carrier was given up because the caller stopped taking
+  /// the door's output (a send stalled for a minute), not because the caller
+  /// hung up: the sysop is told which.
+  virtual bool StoppedReading() const { return false; }
+
   /// Descriptor that becomes readable when input (or a hang-up) arrives, or -1.
   virtual int PollFd() const { return -1; }
 };

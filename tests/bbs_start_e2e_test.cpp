@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -226,22 +227,46 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
   const std::string closed_port = "tcp:127.0.0.1:" + std::to_string(nobody.port);
   close(nobody.fd);
   nobody.fd = -1;
+  const std::string not_open = " is not open (Bad file descriptor)";
+  const std::string console_line =
+      "the same terminal as TAPDEK_CONSOLE=@sysop: the caller would get the sysop's screen";
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::string record;     // "": a record for node 1; "-": no node file; "empty"
+    std::string record;     // "": a record for node 1; "-": no node file; "empty", "fifo", "folder"
     std::string drop_name;  // of DOOR.SYS written in the folder
-    std::string failure;    // after "tapdek: ", @ the door folder
+    std::string failure;    // after "tapdek: ", @ the door folder, @sysop the console
     bool console_is_a_file = false;
+    std::vector<std::pair<std::string, std::string>> env = {};
+    std::string config = "";  // "": TAPDEK.CFG naming NODES.CNF; "folder", or the node file to name
+    std::string door32 = "";  // node1/door32.sys when not ENiGMA's own
+    bool stdio_on_console = false;  // standard input and output are the sysop's terminal
+    bool usage = false;             // the usage follows the failure
   };
   const std::vector<Case> cases = {
       {"fd:abc", {"1", "--line=fd:abc"}, "", "DOOR.SYS", "COM line fd:abc: not a descriptor number (--line)"},
-      {"fd not open", {"1", "--line=fd:9"}, "", "DOOR.SYS", "COM line fd:9: Bad file descriptor (--line)"},
+      {"fd not open", {"1", "--line=fd:9"}, "", "DOOR.SYS", "COM line fd:9: descriptor 9" + not_open + " (--line)"},
+      // The numbers the door's own log and console took when they came
+      // first: never the caller's line.
+      {"fd 3 closed", {"1", "--line=fd:3"}, "", "DOOR.SYS", "COM line fd:3: descriptor 3" + not_open + " (--line)"},
+      {"fd 4 closed", {"1", "--line=fd:4"}, "", "DOOR.SYS", "COM line fd:4: descriptor 4" + not_open + " (--line)"},
+      {"DOOR32 handle 3 closed", {"1"}, "", "door32.sys",
+       "COM line telnet-answer-fd:3: descriptor 3" + not_open + " (DOOR32.SYS handle in @/node1/door32.sys)", false, {}, "",
+       e2e::Door32File(2, 3)},
+      {"console is the caller's line", {"1", "--line=stdio"}, "", "DOOR.SYS",
+       "COM line stdio: standard input is " + console_line + " (--line)", false, {}, "", "", true},
       {"nothing listens", {"1", "--line=" + closed_port}, "", "DOOR.SYS",
        closed_port + ": Connection refused (--line)"},
       {"no such device", {"1", "--line=@/ttyNONE"}, "", "DOOR.SYS",
        "COM line @/ttyNONE: No such file or directory (--line)"},
       {"missing node file", {"1"}, "-", "DOOR.SYS", "@/NODES.CNF: File not found"},
+      {"node file is a FIFO", {"1"}, "fifo", "DOOR.SYS", "@/NODES.CNF: a FIFO, not a file"},
+      {"node file is a folder", {"1"}, "folder", "DOOR.SYS", "@/NODES.CNF: a folder, not a file"},
+      {"node file is a device", {"1"}, "", "DOOR.SYS", "/dev/zero: a device, not a file", false, {}, "/dev/zero"},
+      {"node file unnamed", {"1"}, "", "DOOR.SYS", "TAPDEK.CFG: names no node file (its third line is blank)", false,
+       {}, "-"},
+      {"NUL in the record", {"1"}, "", std::string("DOOR\0.SYS", 9),
+       "@/NODES.CNF: the drop-file name of node 1, \"DOOR\\x00.SYS\", holds a control byte"},
       {"empty node file", {"1"}, "empty", "DOOR.SYS",
        "@/NODES.CNF: no record for node 1 (the file holds 0 whole records of 104 bytes)"},
       {"negative node", {"-2"}, "", "DOOR.SYS", "node -2 on the command line is not a valid node number"},
@@ -252,6 +277,16 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
       {"console is a file", {"1"}, "", "DOOR.SYS", "TAPDEK_CONSOLE=@/screen.log: a file, not a terminal", true},
       {"config folder missing", {"1", "--config=@/nowhere/TAPDEK.CFG"}, "", "DOOR.SYS",
        "--config=@/nowhere/TAPDEK.CFG: folder @/nowhere: No such file or directory"},
+      {"config is a folder", {"1"}, "", "DOOR.SYS", "TAPDEK.CFG: a folder, not a file", false, {}, "folder"},
+      {"TAPDEK_CONFIG names a folder", {"1"}, "", "DOOR.SYS",
+       "TAPDEK_CONFIG=@/node1: names a folder, not the configuration file", false, {{"TAPDEK_CONFIG", "@/node1"}}},
+      {"option without =", {"1", "--line", "fd:3"}, "", "DOOR.SYS",
+       "option --line needs its value after '=' (--line=fd:3)", false, {}, "", "", false, true},
+      {"unknown option", {"1", "--lines=fd:3"}, "", "DOOR.SYS", "unknown option --lines", false, {}, "", "", false,
+       true},
+      {"unknown character set", {"1"}, "", "DOOR.SYS",
+       "TAPDEK_CHARSET=bogus: not a character set the door knows (utf8 or cp437)", false,
+       {{"TAPDEK_CHARSET", "bogus"}}, "", "", false, true},
   };
   struct Run {
     std::unique_ptr<SetupDir> dir = std::make_unique<SetupDir>();
@@ -259,48 +294,86 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
     DoorProcess door;
   };
   std::vector<Run> runs(cases.size());
+  const auto in = [](std::string text, const Run& run) {
+    for (size_t at; (at = text.find("@sysop")) != std::string::npos;) text.replace(at, 6, run.sysop->slave_path());
+    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, run.dir->path());
+    return text;
+  };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SetupDir& d = *runs[i].dir;
-    d.WriteConfig("Test BBS", "Sam Sysop", d.Path("NODES.CNF"));
+    if (c.config == "folder") {
+      d.MakeDir("TAPDEK.CFG");
+    } else {
+      d.WriteConfig("Test BBS", "Sam Sysop",
+                    c.config.empty() ? d.Path("NODES.CNF") : c.config == "-" ? "" : c.config);
+    }
     if (c.record == "-") {
     } else if (c.record == "empty") {
       d.Write("NODES.CNF", "");
+    } else if (c.record == "fifo") {
+      ASSERT_EQ(mkfifo(d.Path("NODES.CNF").c_str(), 0644), 0);
+    } else if (c.record == "folder") {
+      d.MakeDir("NODES.CNF");
     } else {
       d.WriteNodes("NODES.CNF", {e2e::NodeRecord(d.Path("node1"), c.drop_name)});
     }
     d.Write("node1/DOOR.SYS", e2e::DoorSysFile());
-    d.Write("node1/door32.sys", Fixture("enigma-door32.sys"));
+    d.Write("node1/door32.sys", c.door32.empty() ? Fixture("enigma-door32.sys") : c.door32);
     DoorOptions opt;
-    for (std::string arg : c.args) {
-      if (const size_t at = arg.find('@'); at != std::string::npos) arg.replace(at, 1, d.path());
-      opt.args.push_back(arg);
-    }
+    for (const std::string& arg : c.args) opt.args.push_back(in(arg, runs[i]));
     opt.cwd = d.path();
     opt.env = {{"TAPDEK_CONSOLE", runs[i].sysop->slave_path()}};
     if (c.console_is_a_file) {
       d.Write("screen.log", "");
       opt.env = {{"TAPDEK_CONSOLE", d.Path("screen.log")}};
     }
+    for (const auto& [name, value] : c.env) opt.env.emplace_back(name, in(value, runs[i]));
+    if (c.stdio_on_console) opt.fds = {{runs[i].sysop->slave_fd(), 0}, {runs[i].sysop->slave_fd(), 1}};
     ASSERT_TRUE(runs[i].door.Start(opt)) << runs[i].door.error();
   }
   for (Run& run : runs) run.sysop->SendKeys(" ");  // no need to sit out the pauses
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     Run& run = runs[i];
-    ASSERT_TRUE(run.door.WaitExit(kRunMs));
+    EXPECT_TRUE(run.door.WaitExit(kRunMs));
     EXPECT_EQ(run.door.exit_code(), 2);
-    std::string want = "tapdek: " + cases[i].failure + "\n";
-    for (size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, run.dir->path());
-    EXPECT_EQ(run.door.stderr_text(), want);
-    // A failed start's one line in the call log, with the failure.
+    const std::string want = "tapdek: " + in(cases[i].failure, run) + "\n";
+    const std::string& said = run.door.stderr_text();
+    if (cases[i].usage) {
+      EXPECT_TRUE(said.starts_with(want + "usage: tapdek ")) << said;
+    } else {
+      EXPECT_EQ(said, want);
+    }
+    // A failed start's one line in the call log, with the failure, and the
+    // node the command line gave even where no file was read.
     const std::vector<std::string> log = LogLines(run.dir->Path("TAPDEK.LOG"));
-    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.size(), 1u);
+    if (log.size() != 1) continue;  // the other cases still say what they found
     EXPECT_NE(log[0].find(" end caller "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("ended \"start-up failure: "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find(" exit 2"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find(" node " + cases[i].args[0] + " "), std::string::npos) << log[0];
   }
+}
+
+// A start that fails before the line is chosen logs the line named for the
+// call, so that the sysop of several nodes sharing a log can tell which
+// failed and how.
+TEST_F(BbsStartTest, AFailedStartLogsTheLineItWasGiven) {
+  DoorOptions opt;
+  opt.args = {"2", "--line=fd:5", "--config=" + dir_.Path("TAPDEK.CFG")};  // no TAPDEK.CFG there
+  opt.cwd = dir_.path();
+  opt.env = {{"TAPDEK_CONSOLE", "none"}};
+  ASSERT_TRUE(door_.Start(opt)) << door_.error();
+  ASSERT_TRUE(door_.WaitExit(kRunMs));
+  EXPECT_EQ(door_.exit_code(), 2);
+  const std::vector<std::string> log = LogLines(dir_.Path("TAPDEK.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(" node 2 end caller \"\" line \"fd:5 (--line), not opened\" ended \"start-up failure: " +
+                        dir_.Path("TAPDEK.CFG") + ": File not found\" exit 2"),
+            std::string::npos)
+      << log[0];
 }
 
 }  // namespace

@@ -345,5 +345,57 @@ std::vector<SignalCase> SignalCases() {
 INSTANTIATE_TEST_SUITE_P(Moments, SignalTest, ::testing::ValuesIn(SignalCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Every signal whose default action ends a process, sent by another process
+// while the door waits for the caller's answer: each is an end the door
+// asked for, with the terminal put back (modes and colours), the end logged
+// and exit 128 + N. Taken from the kernel's list, not the door's: SIGHUP is
+// the caller's hang-up (above); SIGKILL cannot be caught; 32 and 33 belong
+// to the C library, which takes them from no other process.
+TEST(EverySignalTest, EachDeadlySignalEndsTheDoorCleanly) {
+  const int stop_or_ignore[] = {SIGHUP,  SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN,
+                                SIGTTOU, SIGCONT, SIGCHLD, SIGURG,  SIGWINCH};
+  std::vector<int> deadly;
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    if (std::find(std::begin(stop_or_ignore), std::end(stop_or_ignore), sig) != std::end(stop_or_ignore)) continue;
+    if (sig > 31 && sig < SIGRTMIN) continue;
+    deadly.push_back(sig);
+  }
+  ASSERT_GE(deadly.size(), 50u);
+  struct Run {
+    int signal;
+    std::unique_ptr<SetupDir> dir = std::make_unique<SetupDir>();
+    std::unique_ptr<SysopScreen> sysop = std::make_unique<SysopScreen>();
+    std::unique_ptr<ScriptedCaller> caller = std::make_unique<ScriptedCaller>();
+    DoorProcess door;
+    termios before{};
+  };
+  std::vector<Run> runs(deadly.size());
+  for (size_t i = 0; i < deadly.size(); ++i) {
+    Run& run = runs[i];
+    run.signal = deadly[i];
+    run.dir->WriteStandard("DOOR.SYS");
+    ASSERT_TRUE(run.sysop->ok());
+    DoorOptions opt;
+    opt.args = {"1"};
+    opt.cwd = run.dir->path();
+    opt.env = {{"TAPDEK_COM1", "fd:3"}, {"TAPDEK_CONSOLE", run.sysop->slave_path()}};
+    opt.fds = {{run.caller->door_fd(), 3}};
+    run.before = run.sysop->Modes();
+    ASSERT_TRUE(run.door.Start(opt)) << run.door.error();
+    run.caller->Start();
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE("signal " + std::to_string(run.signal));
+    ASSERT_TRUE(run.caller->WaitFor(kRipQuery, kSeenMs)) << run.door.stderr_text();
+    run.door.Signal(run.signal);
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE("signal " + std::to_string(run.signal));
+    ASSERT_TRUE(run.door.WaitExit(kExitMs)) << run.door.stderr_text() << run.sysop->Text();
+    ExpectCleanEnd(run.door, *run.sysop, run.before, *run.dir,
+                   {128 + run.signal, "signal " + std::to_string(run.signal), false, ""});
+  }
+}
+
 }  // namespace
 }  // namespace tapdek::e2e

@@ -1,16 +1,20 @@
 // The try-it command run as a sysop runs it: callers telnet in, each gets a
 // door of their own, and the command stops cleanly when told.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +185,76 @@ TEST_F(TryItTest, StopEndsRunningDoorsAndLeavesNoFolder) {
   EXPECT_TRUE(TempIsEmpty());
   // The port is closed.
   EXPECT_LT(TelnetCaller::Connect(port_).fd(), 0);
+}
+
+// A door that holds its node for a while: it greets the caller on the
+// socket DOOR32.SYS names, then sleeps.
+class TryItBurstTest : public TryItTest {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tapdek-burst-door-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    stub_dir_ = tmpl;
+    const fs::path door = stub_dir_ / "door";
+    std::ofstream(door) << "#!/bin/bash\n"
+                           "h=$(sed -n 2p DOOR32.SYS | tr -d '\\r')\n"
+                           "printf 'served on node %s\\r\\n' \"$1\" >&\"$h\"\n"
+                           "sleep 5\n";
+    fs::permissions(door, fs::perms::owner_all);
+    TryItTest::SetUp();
+  }
+  void TearDown() override {
+    TryItTest::TearDown();
+    fs::remove_all(stub_dir_);
+  }
+  std::vector<std::string> ExtraArgs() const override { return {"--door", (stub_dir_ / "door").string()}; }
+  fs::path stub_dir_;
+};
+
+// A burst of a hundred callers while every door holds its node: the 99
+// nodes fill and the hundredth caller waits in the queue for the first node
+// to come free; none is turned away or left unanswered.
+TEST_F(TryItBurstTest, EveryCallerOfABurstOfAHundredIsServed) {
+  constexpr int kCallers = 100;
+  // All at once, as a burst comes. A caller the listen queue has no room
+  // for loses the first try to connect, and the client's next comes a
+  // second or three later, when its patience may be gone: every one must be
+  // let in at once, served or not yet.
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  std::vector<pollfd> connecting;
+  for (int i = 0; i < kCallers; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    const int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ASSERT_TRUE(r == 0 || errno == EINPROGRESS);
+    connecting.push_back({fd, POLLOUT, 0});
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+  size_t in = 0;
+  while (in < connecting.size() && std::chrono::steady_clock::now() < deadline) {
+    poll(connecting.data(), connecting.size(), 50);
+    in = 0;
+    for (pollfd& p : connecting) in += (p.revents & POLLOUT) != 0;
+  }
+  EXPECT_EQ(in, connecting.size()) << "callers kept out of a full listen queue";
+  std::vector<TelnetCaller> callers;
+  callers.reserve(kCallers);
+  for (const pollfd& p : connecting) {
+    fcntl(p.fd, F_SETFL, fcntl(p.fd, F_GETFL) & ~O_NONBLOCK);
+    callers.emplace_back(p.fd);
+  }
+  int served = 0;
+  for (TelnetCaller& caller : callers) {
+    ASSERT_GE(caller.fd(), 0);
+    if (caller.WaitFor("served on node ", 30'000)) ++served;
+  }
+  EXPECT_EQ(served, kCallers) << output_;
+  EXPECT_EQ(output_.find("turned away"), std::string::npos) << output_;
+  for (TelnetCaller& caller : callers) EXPECT_TRUE(caller.WaitClosed(30'000));
+  EXPECT_EQ(StopTryIt(10'000), 0) << output_;
 }
 
 // No descriptor free for a call: the queued call keeps the port readable,

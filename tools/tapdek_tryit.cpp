@@ -38,13 +38,17 @@ namespace fs = std::filesystem;
 constexpr int kMaxNode = 99;
 // Doors asked to end get this long before they are killed.
 constexpr int kStopGraceMs = 5'000;
+// Callers who connect while every node is busy wait in the kernel's queue
+// until a door ends; a burst of a hundred fits in it.
+constexpr int kListenBacklog = 256;
 
 constexpr char kUsage[] =
     "usage: tapdek-tryit PORT [--door PATH] [--console DEVICE]\n"
     "\n"
     "Listens on 127.0.0.1:PORT (0 picks a free port) and starts the door for each\n"
     "telnet connection, as a BBS would: a folder of its own with TAPDEK.CFG,\n"
-    "NODES.CNF and a DOOR32.SYS, and the lowest free node number. Point a telnet\n"
+    "NODES.CNF and a DOOR32.SYS, and the lowest free node number (1 to 99; a caller\n"
+    "who connects while all are busy waits until a door ends). Point a telnet\n"
     "client with RIPscrip (SyncTERM) at the port to see the keyboard.\n"
     "\n"
     "  --door PATH       the door to start (default: tapdek beside this command)\n"
@@ -136,14 +140,17 @@ class TryIt {
     addr.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof addr;
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        listen(listener_, kListenBacklog) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
       std::cerr << "tapdek-tryit: " << Errno("127.0.0.1:" + std::to_string(port)) << "\n";
       return 1;
     }
     Say("listening on 127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + ", door " + door_);
 
     while (!g_stop) {
-      pollfd p{listener_, POLLIN, 0};
+      // With every node busy the port is not watched: the calls wait in the
+      // listen queue until a door ends (SIGCHLD ends the wait).
+      pollfd p{FreeNode() != 0 ? listener_ : -1, POLLIN, 0};
       // The signals stay blocked except inside ppoll, so none is missed
       // between the checks above and the wait.
       const int ready = ppoll(&p, 1, nullptr, &wait_mask_);
@@ -205,14 +212,7 @@ class TryIt {
     }
     const std::string from = std::string(host) + ":" + std::to_string(peer_port);
     const int number = ++calls_made_;
-    const int node = FreeNode();
-    if (node == 0) {
-      const char busy[] = "Every node is busy; call again later.\r\n";
-      (void)!send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
-      close(fd);
-      Say("call " + std::to_string(number) + " from " + from + " turned away: every node is busy");
-      return true;
-    }
+    const int node = FreeNode();  // one is free: the port is watched only then
     std::string error;
     fs::path folder;
     if (!Start(fd, node, folder, error)) {

@@ -29,6 +29,7 @@ std::string ReadDoorConfig(DoorContext& ctx, const std::vector<std::string>& nam
   std::string bytes;
   Error error;
   if (!ctx.files.ReadFile(file, bytes, error)) throw FatalError(shown, error);
+  ctx.call.config_shown = shown;
   TextReader reader(std::move(bytes), shown);
   ctx.s.BbsName = reader.WholeLine();
   ctx.s.SysopName = reader.WholeLine();

@@ -16,6 +16,9 @@ namespace {
 // A line that never drains must not hold the door, and the node, forever.
 constexpr int kMaxUnloadSeconds = 120;
 
+constexpr char kStoppedReading[] = "caller stopped reading";
+constexpr char kStoppedReadingShutdown[] = "Shutting door down: caller stopped reading...";
+
 void WaitOneSecond(DoorContext& ctx) {
   const int64_t deadline = ctx.clock.MonotonicMs() + 1000;
   for (int64_t left = 1000; left > 0; left = deadline - ctx.clock.MonotonicMs()) ctx.Wait(static_cast<int>(left));
@@ -79,16 +82,19 @@ void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code) {
   // resumes. The carrier is looked at once: one that drops after the look
   // is noticed by the delay, so that the sysop is always told.
   const bool lost = ctx.comm.CommCarrierLost() != 0;
+  // A caller who stopped reading is given up as a lost carrier is, but the
+  // sysop must be able to tell it from a hang-up.
+  const bool stopped = lost && ctx.comm.CommCallerStoppedReading();
   if (!lost) {
     DoorPrint(ctx, text, 0);
   } else {
-    LocalWrite(ctx, "Shutting door down after lost carrier...");
+    LocalWrite(ctx, stopped ? kStoppedReadingShutdown : "Shutting door down after lost carrier...");
   }
   DoorLocate(ctx, 1, 1);
   if (!lost) {
     DoorDelay(ctx, 2);
   } else if (ctx.s.ComPort != 0) {
-    ctx.call.ending = "lost carrier";
+    ctx.call.ending = stopped ? kStoppedReading : "lost carrier";
   }
   if (ctx.s.ComPort != 0) ctx.comm.CommClose();
   if (ctx.s.UseFossil == 1) FossilRelease(ctx);
@@ -108,8 +114,9 @@ void DoorCarrierLost(DoorContext& ctx) {
   EndedAlready(ctx);
   LocalClearScreen(ctx);
   LocalTextColor(ctx, 27, 0);
-  LocalWriteLine(ctx, "Loss of Carrier has been detected.");
-  ctx.call.ending = "lost carrier";
+  const bool stopped = ctx.comm.CommCallerStoppedReading();
+  LocalWriteLine(ctx, stopped ? "The caller stopped reading." : "Loss of Carrier has been detected.");
+  ctx.call.ending = stopped ? kStoppedReading : "lost carrier";
   DoorExit(ctx, 0);
 }
 

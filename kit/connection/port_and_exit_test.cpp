@@ -73,6 +73,21 @@ TEST_F(PortAndExitTest, CarrierDroppingDuringTheExitDelayEndsOnce) {
   EXPECT_EQ(door_.clock.MonotonicMs(), 500) << "the hang-up ends the delay; the inner run makes no pause";
 }
 
+// A caller whose sends stalled is given up like a lost carrier, but named
+// for what happened, on the sysop's screen and in the call's ending; a real
+// hang-up keeps its own texts (above).
+TEST_F(PortAndExitTest, ACallerWhoStoppedReadingIsToldFromAHangUp) {
+  door_.OpenRemote();
+  ctx().s.ComPort = 1;
+  door_.line.StopReading();
+  EXPECT_EQ(door_.Run([&] { CarrierCheck(ctx()); }), 0);
+  EXPECT_EQ(Count(local(), "The caller stopped reading."), 1u);
+  EXPECT_EQ(Count(local(), "Shutting door down: caller stopped reading..."), 1u);
+  EXPECT_EQ(local().find("Loss of Carrier"), std::string::npos) << local();
+  EXPECT_EQ(local().find("after lost carrier"), std::string::npos) << local();
+  EXPECT_EQ(ctx().call.ending, "caller stopped reading");
+}
+
 TEST_F(PortAndExitTest, FossilReleaseShowsOneLinePerSecondWhileTheBufferEmpties) {
   door_.OpenRemote();
   door_.line.SetBusyPolls(3);

@@ -68,6 +68,7 @@ class Checker {
 
   SetupReport Run() {
     report_.node = NodeNumberFromTail(in_.command_tail);
+    for (const std::string& error : in_.start_errors) Fail("options", error + "; see --help");
     const bool configured = CheckConfiguration();
     if (report_.node < 0) {
       Fail("node", "node " + std::to_string(report_.node) +

@@ -26,6 +26,9 @@ struct SetupCheckInput {
   bool any_line_is_stdio = false;         ///< AnyLineIsStdio, as OpenConsole is told
   std::string log;                        ///< TAPDEK_LOG
   std::string default_log;                ///< the log's name in the door's folder
+  /// Unknown options, an option without its value, unknown setting values:
+  /// each would stop the call before it starts.
+  std::vector<std::string> start_errors;
 };
 
 /// kAtCall: not there now, and brought by the BBS when a caller opens the

@@ -34,6 +34,31 @@ namespace {
   DoorExit(ctx, 0);
 }
 
+bool HasControlByte(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// A text of a file in a message: quoted, each control byte (C0, DEL, C1)
+// as \xNN, so that none cuts the message short or reaches the sysop's
+// terminal.
+std::string Visible(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || (b >= 0x7F && b <= 0x9F)) {  // C1 too: an 8-bit terminal takes 0x9B for a CSI
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
@@ -43,12 +68,25 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
     StartupFailure(ctx, true, "Node " + number + " is not a valid node number.",
                    "node " + number + " on the command line is not a valid node number");
   }
-  if (FileExists(ctx, node_file) == 0) {
-    StartupFailure(ctx, true, "Could not find your .CNF file.", node_file + ": File not found");
+  const std::string config = ctx.call.config_shown.empty() ? "the configuration file" : ctx.call.config_shown;
+  if (node_file.empty()) {
+    StartupFailure(ctx, true, "Could not find your .CNF file.",
+                   config + ": names no node file (its third line is blank)");
+  }
+  if (HasControlByte(node_file)) {
+    StartupFailure(ctx, true, "Could not find your .CNF file.",
+                   config + ": the node file's name, " + Visible(node_file) + ", holds a control byte");
   }
   std::string contents;
   Error error;
-  if (!ctx.files.ReadFile(node_file, contents, error)) throw FatalError(node_file, error);
+  const bool found = FileExists(ctx, node_file) != 0;
+  if (!ctx.files.ReadFile(node_file, contents, error)) {
+    // Missing is the sysop's usual slip; anything else (a folder, a FIFO, a
+    // device, no permission) is said as what it is.
+    const bool missing = error.kind == ErrorKind::kNotFound || error.kind == ErrorKind::kFolderNotFound;
+    if (!found && missing) StartupFailure(ctx, true, "Could not find your .CNF file.", error.Message());
+    throw FatalError(node_file, error);
+  }
   NodeConfig record;
   if (!FindNodeRecord(contents, node, record)) {
     const size_t records = contents.size() / node_record::kSize;
@@ -66,14 +104,21 @@ DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const 
   const DropReader reader = DropReaderFor(s.DropFileName);
   if (reader == DropReader::kNone) {
     const std::string readable = std::string("is not one the door reads (") + kDropFileNamesRead + ")";
+    std::string shown = s.DropFileName;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     if (!ctx.call.drop_file_named.empty()) {
-      StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
-                     ctx.call.drop_file_setting + "=" + ctx.call.drop_file_named + ": the file's name " + readable);
+      StartupFailure(ctx, false, "Could not find your " + shown + " file.",
+                     ctx.call.drop_file_setting + "=" +
+                         (HasControlByte(ctx.call.drop_file_named) ? Visible(ctx.call.drop_file_named)
+                                                                    : ctx.call.drop_file_named) +
+                         ": the file's name " +
+                         readable);
     }
     const std::string node = std::to_string(s.NodeNumber);
-    StartupFailure(ctx, false, "Could not find your " + s.DropFileName + " file.",
+    StartupFailure(ctx, false, "Could not find your " + shown + " file.",
                    node_file + ": the drop-file name of node " + node +
-                       (ctx.call.drop_name.empty() ? " is blank" : ", \"" + ctx.call.drop_name + "\", " + readable));
+                       (ctx.call.drop_name.empty() ? " is blank" : ", " + Visible(ctx.call.drop_name) + ", " + readable));
   }
   return ReadDropFileWith(reader, ctx, dir);
 }
@@ -110,6 +155,18 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   // BBS packages write door32.sys in /home/bbs/node1.
   ctx.call.drop_dir = record.dir_as_written;
   ctx.call.drop_name = record.name_as_written;
+  const std::pair<const char*, const std::string*> fields[] = {{"folder", &record.dir_as_written},
+                                                                {"name", &record.name_as_written}};
+  for (const auto& [field, text] : fields) {
+    if (HasControlByte(*text)) {
+      std::string shown = s.DropFileName;
+      for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      StartupFailure(ctx, false, "Could not find your " + shown + " file.",
+                     node_file + ": the drop-file " + field + " of node " + std::to_string(s.NodeNumber) + ", " +
+                         Visible(*text) + ", holds a control byte");
+    }
+  }
 
   const DropFileLine drop = ReadDropFile(ctx, node_file, record.dir_as_written);
   TakeNamesFromDropFile(ctx);
@@ -118,6 +175,7 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
   s.ComPort = static_cast<int16_t>(choice.com_port);
   ctx.comm.driver().UseLine(choice.line);
   ctx.call.line = std::move(choice);
+  ctx.call.line_chosen = true;
 }
 
 void SetLocalMode(DoorContext& ctx) {
@@ -157,6 +215,7 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
     ReadCallerOnNode(ctx, node_file);
   } else {
     SetLocalMode(ctx);
+    ctx.call.line_chosen = true;
   }
   DoorOpenPort(ctx);
   if (ctx.call.log != nullptr && ctx.call.failure.empty()) ctx.call.log->Started(s, ctx.call);

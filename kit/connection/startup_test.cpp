@@ -188,6 +188,12 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
       {"1", NodeRecord(kDir, "DOO"), "Could not find your DOO file.", 0,
        nodes + ": the drop-file name of node 1, \"DOO\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
                "DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or EXITINFO.BBS)"},
+      // A byte that would cut the message short, or move the sysop's cursor,
+      // is shown as what it is.
+      {"1", NodeRecord(kDir, std::string("DOOR\0.SYS", 9)), "Could not find your DOOR?.SYS file.", 0,
+       nodes + ": the drop-file name of node 1, \"DOOR\\x00.SYS\", holds a control byte"},
+      {"1", NodeRecord(kDir, "CALL\x1b[2J"), "Could not find your CALL?[2J file.", 0,
+       nodes + ": the drop-file name of node 1, \"CALL\\x1B[2J\", holds a control byte"},
   };
   for (const Case& c : cases) {
     Node node(c.tail, 0);
@@ -203,6 +209,20 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
     EXPECT_TRUE(node.door.lines.opened.empty());
     EXPECT_EQ(node.door.line.sent(), "");
   }
+}
+
+// A configuration file whose node-file line is blank is named, not a file
+// of no name.
+TEST(StartupTest, ABlankNodeFileNameNamesTheConfigurationFile) {
+  Node node("1");
+  node.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
+  EXPECT_EQ(node.door.Run([&] { DoorInit(node.door.ctx, ""); }), 2);
+  EXPECT_EQ(node.door.ctx.call.failure, "/bbs/TAPDEK.CFG: names no node file (its third line is blank)");
+  Node nul("1");
+  nul.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
+  EXPECT_EQ(nul.door.Run([&] { DoorInit(nul.door.ctx, std::string("NODES\0.CNF", 10)); }), 2);
+  EXPECT_EQ(nul.door.ctx.call.failure,
+            "/bbs/TAPDEK.CFG: the node file's name, \"NODES\\x00.CNF\", holds a control byte");
 }
 
 TEST(StartupTest, AKeyShortensTheFailurePause) {

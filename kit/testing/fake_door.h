@@ -45,6 +45,7 @@ class BorrowedLine : public Line {
     return line_.Send(bytes);
   }
   bool CarrierDetect() override { return line_.CarrierDetect(); }
+  bool StoppedReading() const override { return line_.StoppedReading(); }
   bool ByteWaiting() override { return line_.ByteWaiting(); }
   int ReadByte() override { return line_.ReadByte(); }
   void PurgeInput() override { line_.PurgeInput(); }

@@ -32,6 +32,12 @@ class FakeLine : public Line, public FakeEventSource {
     replies_.push_back({query, reply, delay_ms, false});
   }
   void HangUp() { hangup_at_ = clock_.MonotonicMs(); }
+  /// The caller takes no more output: the line gives the caller up now, as
+  /// one whose sends stalled.
+  void StopReading() {
+    stopped_reading_ = true;
+    HangUp();
+  }
   void HangUpAt(int64_t at_ms) { hangup_at_ = at_ms; }
   /// The carrier drops once this many bytes have been sent; the rest is lost.
   void HangUpAfterSent(size_t bytes) { hangup_after_sent_ = bytes; }
@@ -72,6 +78,7 @@ class FakeLine : public Line, public FakeEventSource {
     return CarrierDetect();
   }
   bool CarrierDetect() override { return !closed_ && clock_.MonotonicMs() < hangup_at_; }
+  bool StoppedReading() const override { return stopped_reading_; }
   bool ByteWaiting() override {
     Arrive();
     return !rx_.empty() && CarrierDetect();
@@ -138,6 +145,7 @@ class FakeLine : public Line, public FakeEventSource {
   std::string sent_;
   std::string flushed_;
   int64_t hangup_at_ = std::numeric_limits<int64_t>::max();
+  bool stopped_reading_ = false;
   size_t hangup_after_sent_ = std::numeric_limits<size_t>::max();
   int busy_polls_ = 0;
   int purges_ = 0;

@@ -1,4 +1,5 @@
 #include "platform/posix/console.h"
+#include "platform/posix/own_descriptors.h"
 #include "platform/posix/settings.h"
 
 #include <errno.h>
@@ -108,11 +109,13 @@ Console OpenConsole(bool line_is_stdio) {
   const std::string charset = Setting("TAPDEK_CHARSET");
   if (charset == "utf8") console.utf8 = true;
   if (charset == "cp437") console.utf8 = false;
-  console.fd = fd;
+  // Above any descriptor the BBS may hand over, so that no line named by
+  // number is the sysop's screen.
+  console.fd = KeepAsOwn(fd, named.empty() ? "the sysop's terminal /dev/tty" : "TAPDEK_CONSOLE=" + named, true);
   console.owned = true;
 
   winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 && ws.ws_row != 0 &&
+  if (ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 && ws.ws_row != 0 &&
       (ws.ws_col < kNeedCols || ws.ws_row < kNeedRows)) {
     console.notice = "tapdek: the local screen needs 80 x 25; this terminal is " + std::to_string(ws.ws_col) +
                      " x " + std::to_string(ws.ws_row) + ".";
@@ -121,7 +124,10 @@ Console OpenConsole(bool line_is_stdio) {
 }
 
 void CloseConsole(Console& console) {
-  if (console.owned && console.fd >= 0) ::close(console.fd);
+  if (console.owned && console.fd >= 0) {
+    ForgetOwn(console.fd);
+    ::close(console.fd);
+  }
   console.fd = -1;
   console.owned = false;
 }

@@ -203,7 +203,7 @@ bool FdLine::HandOver(bool wait_for_room) {
   }
 
   size_t done = 0;
-  int64_t stall_deadline = NowMs() + kSendStallMs;
+  int64_t stall_deadline = NowMs() + stall_ms_;
   while (done < bytes.size()) {
     if (HangupReceived()) {
       MarkGone();
@@ -215,7 +215,7 @@ bool FdLine::HandOver(bool wait_for_room) {
                                        : write(write_fd_, data, left);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      stall_deadline = NowMs() + kSendStallMs;
+      stall_deadline = NowMs() + stall_ms_;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -233,6 +233,7 @@ bool FdLine::HandOver(bool wait_for_room) {
       }
       const int64_t wait_ms = stall_deadline - NowMs();
       if (wait_ms <= 0) {
+        stalled_ = true;
         MarkGone();
         break;
       }

@@ -20,7 +20,8 @@ class FdLine : public Line {
  public:
   /// Input beyond this many unread bytes is dropped.
   static constexpr size_t kInputCap = TakenInput::kCap;
-  /// A send that makes no progress for this long counts as a lost carrier.
+  /// A send that makes no progress for this long gives the caller up (as
+  /// stopped reading, StoppedReading).
   static constexpr int kSendStallMs = 60'000;
   /// Queued output past this many bytes goes out without waiting for the
   /// door to wait.
@@ -45,6 +46,9 @@ class FdLine : public Line {
   bool OutputEmpty() override;
   void Close() override;
   bool Absorb() override;
+  bool StoppedReading() const override { return stalled_; }
+  /// How long a send may make no progress (kSendStallMs unless changed).
+  void SetSendStallMs(int ms) { stall_ms_ = ms; }
   /// -1 once the caller is gone: a hung-up descriptor would poll readable
   /// for ever.
   int PollFd() const override { return gone() ? -1 : read_fd_; }
@@ -112,6 +116,9 @@ class FdLine : public Line {
   std::string output_;
   // A flush was cut short for a door asked to end: nothing more is sent.
   bool cut_ = false;
+  // The carrier was given up on a send that made no progress.
+  bool stalled_ = false;
+  int stall_ms_ = kSendStallMs;
   SavedMode saved_[2] = {};
   int saved_count_ = 0;
 };

@@ -112,6 +112,13 @@ std::string AbsoluteFromHere(const std::string& path) {
   return std::string(buf) + "/" + path;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const Resolved r = Resolve(path);
+  return r.error == 0 && ::stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool PosixFileSystem::FileExists(const std::string& path) {
   // As written first: one stat both finds the file and says what it is.
   struct stat st;
@@ -150,8 +157,14 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, E
     ::close(fd);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {  // DOS would not open a folder either
-    error = Describe(path, EISDIR);
+  // Every file the door reads is a regular one; a FIFO would read as empty
+  // and a device as endless, so each is named as what it is.
+  if (!S_ISREG(st.st_mode)) {
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder, not a file"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO, not a file"
+                       : S_ISSOCK(st.st_mode) ? "a socket, not a file"
+                                              : "a device, not a file";
+    error = {ErrorKind::kNotAFile, path, what};
     ::close(fd);
     return false;
   }

@@ -19,6 +19,10 @@ bool ChangeDirectory(const std::string& path, std::string& error);
 /// absolute already or the current folder cannot be named.
 std::string AbsoluteFromHere(const std::string& path);
 
+/// True when `path` (as written, else found without regard to case) is a
+/// folder.
+bool IsFolder(const std::string& path);
+
 class PosixFileSystem : public FileSystem {
  public:
   bool FileExists(const std::string& path) override;

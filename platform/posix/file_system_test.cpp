@@ -73,10 +73,13 @@ TEST_F(PosixFileSystemTest, FailuresAreNamedAsDosNamedThem) {
       {root_ + "/node1/DORINFO1.DEF", "error: File not found"},
       {root_ + "/node2/DOOR.SYS", "error: Path not found"},
       {root_ + "/node1/DOOR.SYS/x", "error: Path not found"},
-      {root_ + "/node1", "error: File not found"},
       {"", "error: File not found"},
-      {"/dev/zero", "error: File too large"},
+      // What is there but no file is said as what it is.
+      {root_ + "/node1", "error: a folder, not a file"},
+      {root_ + "/fifo", "error: a FIFO, not a file"},
+      {"/dev/zero", "error: a device, not a file"},
   };
+  ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0644), 0);
   for (const auto& [path, want] : cases) EXPECT_EQ(Read(path), want) << path;
 
   const std::string big = root_ + "/big";
@@ -93,8 +96,8 @@ TEST_F(PosixFileSystemTest, AFolderFoundAsWrittenIsNotLookedPastForAFileOfAnothe
   fs::create_directories(root_ + "/node1/TAPDEK.CFG");
   Put("/node1/tapdek.cfg", "file");
   EXPECT_FALSE(fs_.FileExists(root_ + "/node1/TAPDEK.CFG"));
-  EXPECT_EQ(Read(root_ + "/node1/TAPDEK.CFG"), "error: File not found");
-  EXPECT_EQ(Read(root_ + "/node1/Tapdek.cfg"), "error: File not found");  // "TAPDEK.CFG" sorts first
+  EXPECT_EQ(Read(root_ + "/node1/TAPDEK.CFG"), "error: a folder, not a file");
+  EXPECT_EQ(Read(root_ + "/node1/Tapdek.cfg"), "error: a folder, not a file");  // "TAPDEK.CFG" sorts first
   EXPECT_EQ(Read(root_ + "/node1/tapdek.cfg"), "file");
 }
 

@@ -1,16 +1,28 @@
 #include "platform/posix/line_opener.h"
 
-#include "platform/pure/line_name.h"
+#include <algorithm>
+
+#include "platform/posix/own_descriptors.h"
 #include "platform/posix/serial_line.h"
 #include "platform/posix/settings.h"
 #include "platform/posix/stream_line.h"
 #include "platform/posix/tcp_line.h"
 #include "platform/posix/telnet_line.h"
+#include "platform/pure/line_name.h"
 
 namespace tapdek {
 namespace {
 
 constexpr int kMaxEnvPort = 9;
+
+// The descriptor a line name names (fd:N, telnet-fd:N, telnet-answer-fd:N);
+// -1 for any other.
+int NamedDescriptor(const std::string& name) {
+  const LineName line = ParseLineName(name);
+  const bool descriptor = line.kind == LineName::Kind::kFd || line.kind == LineName::Kind::kTelnetFd ||
+                          line.kind == LineName::Kind::kTelnetAnswerFd;
+  return descriptor ? line.fd : -1;
+}
 
 }  // namespace
 
@@ -25,15 +37,40 @@ std::string PosixLineOpener::LineForPort(int com_port) {
 std::unique_ptr<Line> PosixLineOpener::Open(const std::string& line_name, std::string& error) {
   const LineName line = ParseLineName(line_name);
   switch (line.kind) {
-    case LineName::Kind::kStdio: return OpenStdioLine(error);
-    case LineName::Kind::kFd: return OpenFdLine(line.fd, error);
-    case LineName::Kind::kTelnetFd: return OpenTelnetFd(line.fd, TelnetOpening::kOffer, error);
-    case LineName::Kind::kTelnetAnswerFd: return OpenTelnetFd(line.fd, TelnetOpening::kAnswerOnly, error);
+    case LineName::Kind::kStdio:
+      for (int fd : {0, 1}) {
+        const std::string why = NotHandedOver(fd);
+        if (why.empty()) continue;
+        error = "COM line stdio: standard " + std::string(fd == 0 ? "input" : "output") + " is " + why;
+        return nullptr;
+      }
+      return OpenStdioLine(error);
     case LineName::Kind::kBadFd: error = "COM line " + line_name + ": not a descriptor number"; return nullptr;
+    case LineName::Kind::kFd:
+    case LineName::Kind::kTelnetFd:
+    case LineName::Kind::kTelnetAnswerFd:
+      if (const std::string why = NotHandedOver(line.fd); !why.empty()) {
+        error = "COM line " + line_name + ": descriptor " + std::to_string(line.fd) + " is " + why;
+        return nullptr;
+      }
+      if (line.kind == LineName::Kind::kFd) return OpenFdLine(line.fd, error);
+      return OpenTelnetFd(
+          line.fd, line.kind == LineName::Kind::kTelnetFd ? TelnetOpening::kOffer : TelnetOpening::kAnswerOnly, error);
     case LineName::Kind::kTcp: return OpenLoopbackTcp(line.rest, error);
     case LineName::Kind::kDevice: break;
   }
+  if (const std::string own = OwnTerminalAt(line_name); !own.empty()) {
+    error = "COM line " + line_name + ": the same terminal as " + own + ": the caller would get the sysop's screen";
+    return nullptr;
+  }
   return OpenSerialLine(line_name, error);
+}
+
+int HighestNamedDescriptor(const std::string& named_line) {
+  int highest = NamedDescriptor(named_line);
+  for (int n = 1; n <= kMaxEnvPort; ++n)
+    highest = std::max(highest, NamedDescriptor(Setting("TAPDEK_COM" + std::to_string(n))));
+  return highest;
 }
 
 bool AnyLineIsStdio(const std::string& named_line) {

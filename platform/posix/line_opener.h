@@ -16,4 +16,8 @@ class PosixLineOpener : public LineOpener {
 /// or none is named and a TAPDEK_COMn (1 to 9) is stdio.
 bool AnyLineIsStdio(const std::string& named_line);
 
+/// The highest descriptor number the named line or a TAPDEK_COMn (1 to 9)
+/// names as fd:N or telnet-fd:N; -1 for none.
+int HighestNamedDescriptor(const std::string& named_line);
+
 }  // namespace tapdek

@@ -72,7 +72,7 @@ TEST_F(PosixLineOpenerTest, BadLineNamesNameTheLine) {
       {"fd:3x", "COM line fd:3x: not a descriptor number"},
       {"fd:99999999999", "COM line fd:99999999999: not a descriptor number"},
       {"telnet-fd:q", "COM line telnet-fd:q: not a descriptor number"},
-      {"fd:987", "COM line fd:987: Bad file descriptor"},
+      {"fd:987", "COM line fd:987: descriptor 987 is not open (Bad file descriptor)"},
       {"/nonexistent/ttyS0", "COM line /nonexistent/ttyS0: No such file or directory"},
       {"", "COM line : No such file or directory"},
   };

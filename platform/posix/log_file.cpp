@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+#include "platform/posix/own_descriptors.h"
+
 namespace tapdek {
 
 PosixLogFile::PosixLogFile(const std::string& path) {
@@ -18,10 +20,13 @@ PosixLogFile::PosixLogFile(const std::string& path) {
     ::close(fd_);
     fd_ = -1;
   }
+  fd_ = KeepAsOwn(fd_, path);
 }
 
 PosixLogFile::~PosixLogFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  ForgetOwn(fd_);
+  ::close(fd_);
 }
 
 void PosixLogFile::Append(std::string_view line) {

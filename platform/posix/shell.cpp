@@ -37,7 +37,7 @@ ProcessOptions ShellOptions(int tty_fd, bool job_control, const std::string& she
   o.fds = {{tty_fd, 0}, {tty_fd, 1}, {tty_fd, 2}};
   o.new_process_group = job_control;
   o.foreground_tty = job_control ? tty_fd : -1;
-  o.default_signals.assign(std::begin(kDoorSignals), std::end(kDoorSignals));
+  o.default_signals = DoorSignals();
   o.default_signals.insert(o.default_signals.end(), {SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD});
   sigset_t none;
   sigemptyset(&none);

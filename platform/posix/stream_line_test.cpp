@@ -197,10 +197,9 @@ TEST(StreamLineSignals, HangupSignalLosesCarrierWithoutKillingTheDoor) {
 
 TEST(StreamLineSignals, StdioWriteToClosedPipeIsALostCarrier) {
   EXPECT_EQ(InChild([] {
+              // The SIGPIPE the write raises does not end the door: the
+              // write fails, and that is the lost carrier.
               InstallSignalHandlers();
-              struct sigaction sa {};
-              sigaction(SIGPIPE, nullptr, &sa);
-              if (sa.sa_handler != SIG_IGN) return 20;
               int sv[2], pipe_fds[2];
               if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(pipe_fds) != 0) return 21;
               close(pipe_fds[0]);
@@ -278,6 +277,23 @@ TEST(StreamLineSignals, TerminationEndsASendToAStalledCaller) {
   }
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A caller who takes nothing for the stall time is given up as one who
+// stopped reading; one who hangs up is not.
+TEST(StreamLineStall, AStalledSendGivesTheCallerUpAsStoppedReading) {
+  for (const bool hang_up : {false, true}) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    FdLine line(sv[0], sv[0], /*owned=*/true);
+    line.SetSendStallMs(200);
+    if (hang_up) close(sv[1]);
+    EXPECT_FALSE(line.Send(std::string(8 << 20, 'x')) && line.Flush());
+    EXPECT_FALSE(line.CarrierDetect());
+    EXPECT_EQ(line.StoppedReading(), !hang_up) << (hang_up ? "hung up" : "stalled");
+    line.Close();
+    if (!hang_up) close(sv[1]);
+  }
 }
 
 TEST(StreamLineErrors, DescriptorThatIsNotOpen) {

@@ -61,6 +61,8 @@ class TelnetLine : public Line {
 
   bool CarrierDetect() override { return !closed_ && !failed_ && raw_.CarrierDetect(); }
 
+  bool StoppedReading() const override { return raw_.StoppedReading(); }
+
   bool ByteWaiting() override {
     Flush();  // a door that looks for an answer has shown the question
     const bool news = Take();  // before the look at the loss it may find

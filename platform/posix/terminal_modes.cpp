@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/posix/signals.h"
+
 namespace tapdek {
 namespace {
 
@@ -31,7 +33,10 @@ bool SameModes(const termios& a, const termios& b) {
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-TerminalModes::~TerminalModes() { Restore(); }
+TerminalModes::~TerminalModes() {
+  Restore();
+  for (const Saved& s : saved_) ForgetTerminalForFault(s.fd);
+}
 
 void TerminalModes::MakeRaw(int fd) {
   termios original;
@@ -46,6 +51,7 @@ void TerminalModes::MakeRaw(int fd) {
     }
   }
   saved_.push_back(Saved{fd, original, raw});
+  RememberTerminalForFault(fd, original);
   Set(fd, raw);
 }
 

@@ -3,11 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/fakes/read_available.h"
+#include "platform/posix/signals.h"
 
 namespace tapdek {
 namespace {
@@ -53,6 +60,31 @@ TEST_F(TerminalModesTest, RawModeAndBackKeepingTypedKeys) {
     modes.MakeRaw(slave_);                        // twice: the first mode is still the one kept
   }
   EXPECT_TRUE(SameModes(Mode(slave_), original));  // put back on destruction
+}
+
+// A fault in the door's own code cannot be taken back to a wait: the
+// handler puts the sysop's terminal back (modes and colours) at once, and
+// the fault then ends the program as it would have.
+TEST_F(TerminalModesTest, AFaultPutsTheTerminalBackBeforeTheProgramDies) {
+  const termios before = Mode(slave_);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    TerminalModes modes;
+    modes.MakeRaw(slave_);
+    InstallSignalHandlers();
+    raise(SIGPIPE);  // the door's own SIGPIPE is not an end
+    // A page the door may read but not write: the kernel's fault, which no
+    // sanitizer check stands before.
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) _exit(3);
+    *static_cast<volatile int*>(page) = 1;
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(SameModes(Mode(slave_), before));
+  EXPECT_NE(ReadAvailable(master_).find("\x1b[0m"), std::string::npos);
 }
 
 TEST_F(TerminalModesTest, NonTerminalIsLeftAlone) {
