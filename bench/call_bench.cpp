@@ -1,27 +1,39 @@
 // call_bench: runs whole RIPscrip calls of the door and of the floor (a
-// program that writes the same bytes and waits the same waits, and nothing
-// else) through one launcher, and prints what a call of each costs, their
-// ratio and the budgets the door is held to.
+// program that reads the same files, writes the same bytes and waits the
+// same waits, and nothing else) through one launcher, and prints what a
+// call of each costs, their ratio and the budgets the door is held to, each
+// a ratio to the floor of the same run.
 //
-//   call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets]
-//              [--pty-calls=N] [--door=PATH] [--floor=PATH] [--each]
+//   call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets|output]
+//              [--pty-calls=N] [--door=PATH] [--floor=PATH]
+//              [--output-door=PATH] [--output-runs=N] [--no-strace] [--each]
 //
-// Two runs:
+// Three runs:
 //   pty      headless stdio calls (`tapdek 1 --line=stdio`) on a
 //            pseudo-terminal in its normal mode, which is also the program's
 //            controlling terminal, as stdio BBS packages start doors;
 //            --pty-calls of them (40) spread over 5 seconds;
 //   sockets  N calls (100) on socket pairs (TAPDEK_COM1=fd:3, no sysop
 //            screen), spread over MS milliseconds (5000), or all started at
-//            the same moment with --at-once.
+//            the same moment with --at-once;
+//   output   output_door printing 1 MiB of ANSI text through the kit to a
+//            socket pair, with the sysop's screen off and on (a
+//            pseudo-terminal), beside the floor writing the same bytes in a
+//            loop of write: --output-runs rounds (7), MiB/s of each
+//            program's best run (medians shown), not with --at-once.
+// Each call run also counts every system call of one more call of each
+// program under strace -f -c, when strace is on PATH and not --no-strace
+// (else that budget fails, uncounted).
 // A spread run interleaves the door's calls and the floor's in one schedule,
 // in rounds of one call of each, either leading, so that both meet the same
 // machine: its speed drifts over seconds, and a door run and a floor run one
 // after the other would compare the drift as much as the programs. The
 // starts keep the pace of one program's N over the spread (20 a second), so
 // the schedule lasts twice the spread and the machine carries the load of
-// one program's run. An --at-once run is a burst of one
-// program: the door's calls, then the floor's.
+// one program's run. An --at-once run is four bursts of N calls of one
+// program each, the door's, the floor's, the floor's and the door's, so
+// that a machine that drifts over the run weighs on both alike; each burst
+// has the cores alone, so that its first bytes show its own start.
 // Pin it from outside to see a small host: taskset -c 0,1 call_bench ...
 //
 // Exit code 0 when every budget is met, 1 when one is not, 2 when the calls
@@ -50,10 +62,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "bench/call_stream.h"
+#include "bench/output_text.h"
 #include "kit/testing/sample_drop_files.h"
 #include "platform/posix/process.h"
 
@@ -68,14 +82,19 @@ using tapdek::bench::kRipReply;
 constexpr int kCallTimeoutMs = 30000;
 constexpr int64_t kStartPhaseNs = 100'000'000;  // into the second
 
-// Budgets.
-constexpr double kMaxCpuToFloor = 1.3;
-constexpr double kMaxWakeupsPerSecond = 2.0;
-constexpr double kMaxPeakKiB = 1500;
-constexpr double kMaxPrivateKiB = 150;
-constexpr double kMaxSyscallsPerCall = 60;
-constexpr double kMaxFirstByteMs = 3.0;        // calls spread out: every call
-constexpr double kMaxFirstByteAtOnceMs = 30.0;  // calls at once: 95th percentile
+// Budgets, each against the floor measured in the same run, so that a busy
+// machine, which slows both, fails neither alone.
+constexpr double kMaxCpuToFloor = 1.15;
+constexpr double kMaxPeakToFloor = 1.2;
+constexpr double kMaxPrivateKiB = 80;  // and, beside it, a ratio
+constexpr double kMaxPrivateToFloor = 1.3;
+constexpr double kMaxSyscallsToFloor = 1.5;
+constexpr double kMaxFirstByteToFloor = 1.2;        // 95th percentile, calls spread out
+constexpr double kMaxFirstByteAtOnceToFloor = 1.3;  // 95th percentile, calls at once
+constexpr double kMaxWakeupsAboveFloor = 1.0;       // a second
+// The output run: the door's rate against the floor's loop of write.
+constexpr double kMinOutputToFloorScreenOff = 0.5;
+constexpr double kMinOutputToFloorScreenOn = 0.25;
 
 enum class LineKind { kPty, kSocket };
 
@@ -460,49 +479,249 @@ Summary Summarize(const char* name, const std::vector<Call>& run, int program, c
 
 const char* Verdict(bool ok) { return ok ? "pass" : "FAIL"; }
 
+// Every system call of one call of each program, counted by strace -c; -1
+// when not counted.
+struct SyscallCount {
+  long door = -1;
+  long floor = -1;
+};
+
 // Prints the run's table; true when the door met every budget.
-bool Report(const char* title, const Summary& door, const Summary& floor, bool at_once) {
+bool Report(const char* title, const Summary& door, const Summary& floor, const SyscallCount& counted,
+            bool at_once) {
   std::printf("\n%s\n", title);
-  std::printf("%-34s %10s %10s %7s   %-22s\n", "", "door", "floor", "ratio", "budget (door)");
+  std::printf("%-34s %10s %10s %7s   %-26s\n", "", "door", "floor", "ratio", "budget (door)");
   auto row = [](const char* what, double d, double f, const std::string& budget, const char* verdict) {
-    std::printf("%-34s %10.3f %10.3f %7.2f   %-22s %s\n", what, d, f, f > 0 ? d / f : 0.0, budget.c_str(), verdict);
+    std::printf("%-34s %10.3f %10.3f %7.2f   %-26s %s\n", what, d, f, f > 0 ? d / f : 0.0, budget.c_str(),
+                verdict);
   };
-  auto text = [](double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "<= %g", v);
+  auto times = [](double ratio, double floor_value) {
+    char b[48];
+    std::snprintf(b, sizeof b, "<= %g x floor (%.3f)", ratio, ratio * floor_value);
     return std::string(b);
   };
-  // A burst's CPU is shown, not judged: the two bursts run one after the
-  // other, each on a machine it fills, and its budget is the first byte.
+  // A burst's CPU is shown, not judged: its budget is the first byte, and a
+  // call's CPU in a queue of hundreds depends on the queue.
   const bool cpu_ok = at_once || door.cpu_ms_mean <= kMaxCpuToFloor * floor.cpu_ms_mean;
-  const bool wake_ok = door.wakeups_max <= kMaxWakeupsPerSecond;
-  const bool peak_ok = door.peak_kib_max <= kMaxPeakKiB;
-  const bool anon_ok = door.anon_kib_max <= kMaxPrivateKiB;
-  const bool sys_ok = door.syscalls_max <= kMaxSyscallsPerCall;
-  const bool first_ok = at_once ? door.first_ms_p95 <= kMaxFirstByteAtOnceMs : door.first_ms_max <= kMaxFirstByteMs;
+  const bool wake_ok = door.wakeups_max <= floor.wakeups_max + kMaxWakeupsAboveFloor;
+  const bool peak_ok = door.peak_kib_max <= kMaxPeakToFloor * floor.peak_kib_max;
+  const bool anon_ok =
+      door.anon_kib_max <= kMaxPrivateKiB && door.anon_kib_max <= kMaxPrivateToFloor * floor.anon_kib_max;
+  const bool sys_counted = counted.door >= 0 && counted.floor > 0;
+  const bool sys_ok = sys_counted && static_cast<double>(counted.door) <= kMaxSyscallsToFloor * counted.floor;
+  const double first_ratio = at_once ? kMaxFirstByteAtOnceToFloor : kMaxFirstByteToFloor;
+  const bool first_ok = door.first_ms_p95 <= first_ratio * floor.first_ms_p95;
   const bool exact_ok = door.exact == door.calls && floor.exact == floor.calls;
-  char cpu_budget[48];
-  std::snprintf(cpu_budget, sizeof cpu_budget, "<= %.1f x floor (%.3f)", kMaxCpuToFloor,
-                kMaxCpuToFloor * floor.cpu_ms_mean);
-  row("CPU per call, ms (mean)", door.cpu_ms_mean, floor.cpu_ms_mean, at_once ? "" : cpu_budget,
-      at_once ? "" : Verdict(cpu_ok));
+  row("CPU per call, ms (mean)", door.cpu_ms_mean, floor.cpu_ms_mean,
+      at_once ? "" : times(kMaxCpuToFloor, floor.cpu_ms_mean), at_once ? "" : Verdict(cpu_ok));
   // Beside the mean: a few slow calls (a migration, a cold cache) would move it.
   row("CPU per call, ms (median)", door.cpu_ms_median, floor.cpu_ms_median, "", "");
-  row("wake-ups a second (max)", door.wakeups_max, floor.wakeups_max, text(kMaxWakeupsPerSecond), Verdict(wake_ok));
-  row("peak resident VmHWM, KiB (max)", door.peak_kib_max, floor.peak_kib_max, text(kMaxPeakKiB), Verdict(peak_ok));
-  row("private (RssAnon), KiB (max)", door.anon_kib_max, floor.anon_kib_max, text(kMaxPrivateKiB), Verdict(anon_ok));
-  row("read+write syscalls a call (max)", door.syscalls_max, floor.syscalls_max, text(kMaxSyscallsPerCall),
-      Verdict(sys_ok));
-  row("read+write syscalls a call (mean)", door.syscalls_mean, floor.syscalls_mean, "", "");
+  char wake_budget[48];
+  std::snprintf(wake_budget, sizeof wake_budget, "<= floor + %g (%.3f)", kMaxWakeupsAboveFloor,
+                floor.wakeups_max + kMaxWakeupsAboveFloor);
+  row("wake-ups a second (max)", door.wakeups_max, floor.wakeups_max, wake_budget, Verdict(wake_ok));
+  row("peak resident VmHWM, KiB (max)", door.peak_kib_max, floor.peak_kib_max,
+      times(kMaxPeakToFloor, floor.peak_kib_max), Verdict(peak_ok));
+  char anon_budget[64];
+  std::snprintf(anon_budget, sizeof anon_budget, "<= %g and <= %g x floor", kMaxPrivateKiB, kMaxPrivateToFloor);
+  row("private (RssAnon), KiB (max)", door.anon_kib_max, floor.anon_kib_max, anon_budget, Verdict(anon_ok));
+  if (sys_counted) {
+    row("system calls a call (strace -c)", static_cast<double>(counted.door), static_cast<double>(counted.floor),
+        times(kMaxSyscallsToFloor, static_cast<double>(counted.floor)), Verdict(sys_ok));
+  } else {
+    std::printf("%-34s %10s %10s %7s   %-26s %s\n", "system calls a call (strace -c)", "-", "-", "",
+                "strace not found", Verdict(false));
+  }
+  row("read+write syscalls a call (max)", door.syscalls_max, floor.syscalls_max, "", "");
   row("first byte, ms (median)", door.first_ms_median, floor.first_ms_median, "", "");
   row("first byte, ms (95th percentile)", door.first_ms_p95, floor.first_ms_p95,
-      at_once ? text(kMaxFirstByteAtOnceMs) : "", at_once ? Verdict(first_ok) : "");
-  row("first byte, ms (max)", door.first_ms_max, floor.first_ms_max, at_once ? "" : text(kMaxFirstByteMs),
-      at_once ? "" : Verdict(first_ok));
+      times(first_ratio, floor.first_ms_p95), Verdict(first_ok));
+  row("first byte, ms (max)", door.first_ms_max, floor.first_ms_max, "", "");
   row("wall time a call, ms (mean)", door.wall_ms_mean, floor.wall_ms_mean, "", "");
-  std::printf("%-34s %6d/%-3d %6d/%-3d %7s   %-22s %s\n", "exact streams, exit 0", door.exact, door.calls,
+  std::printf("%-34s %6d/%-3d %6d/%-3d %7s   %-26s %s\n", "exact streams, exit 0", door.exact, door.calls,
               floor.exact, floor.calls, "", "all", Verdict(exact_ok));
   return cpu_ok && wake_ok && peak_ok && anon_ok && sys_ok && first_ok && exact_ok;
+}
+
+// A program on PATH, or empty.
+std::string OnPath(const char* name) {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    const size_t colon = std::min(dirs.find(':', at), dirs.size());
+    const std::string candidate = dirs.substr(at, colon - at) + "/" + name;
+    if (colon > at && access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = colon + 1;
+  }
+  return {};
+}
+
+// The calls column of strace -c's total line ("100.00 0.000123 1 87 25
+// total", the errors column blank when there were none); -1 when absent.
+long StraceTotal(const std::string& file) {
+  std::ifstream in(file);
+  std::string line, total;
+  while (std::getline(in, line))
+    if (line.size() > 6 && line.compare(line.size() - 6, 6, " total") == 0) total = line;
+  std::vector<std::string> words;
+  for (size_t at = 0; at < total.size();) {
+    const size_t start = total.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(total.find(' ', start), total.size());
+    words.push_back(total.substr(start, end - start));
+    at = end;
+  }
+  return words.size() >= 5 ? std::strtol(words[3].c_str(), nullptr, 10) : -1;
+}
+
+// One call of each program under strace -f -c: every system call, which
+// /proc/PID/io does not give (it counts read and write only). Apart from
+// the timed calls, which the tracing would slow; the traced streams are
+// checked as the others are.
+SyscallCount CountSyscalls(const std::string& strace, const std::vector<Program>& programs, LineKind kind,
+                           const std::string& dir, const std::string& expected) {
+  if (strace.empty()) return {};
+  std::vector<Program> traced;
+  std::vector<std::string> outs;
+  for (const Program& p : programs) {
+    outs.push_back(dir + "/" + std::to_string(outs.size()) + ".strace");
+    Program t{strace, {"-f", "-c", "-o", outs.back(), "--", p.path}, p.env};
+    t.args.insert(t.args.end(), p.args.begin(), p.args.end());
+    traced.push_back(t);
+  }
+  std::vector<Call> calls;
+  if (!RunCalls(traced, kind, 1, 500, dir, expected, calls)) return {};
+  for (const Call& c : calls)
+    if (c.got != expected || !c.exited || !WIFEXITED(c.status) || WEXITSTATUS(c.status) != 0) return {};
+  return {StraceTotal(outs[0]), StraceTotal(outs[1])};
+}
+
+// One run of a program printing bench/output_text.h on a socket pair: the
+// rate from the first byte on the line to the text's last.
+struct OutputRun {
+  double mib_per_s = 0;
+  bool exact = false;
+};
+
+OutputRun RunOutput(Program program, const std::string& dir, bool screen_on, const std::string& text,
+                    bool whole_stream) {
+  OutputRun result;
+  int screen = -1;
+  if (screen_on) {
+    // The sysop's screen on a pseudo-terminal whose other end the bench
+    // reads as fast as it comes and throws away, as a terminal would show it.
+    char name[128];
+    screen = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (screen < 0 || grantpt(screen) != 0 || unlockpt(screen) != 0 || ptsname_r(screen, name, sizeof name) != 0)
+      return result;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(screen, TIOCSWINSZ, &ws);
+    fcntl(screen, F_SETFL, O_NONBLOCK);
+    program.env.push_back(std::string("TAPDEK_CONSOLE=") + name);
+  } else {
+    program.env.push_back("TAPDEK_CONSOLE=none");
+  }
+  Launcher launcher(program, dir, LineKind::kSocket);
+  Call call;
+  if (!launcher.Pair(call) || !launcher.Start(call)) {
+    if (screen >= 0) close(screen);
+    if (call.caller >= 0) close(call.caller);
+    if (call.door_end >= 0) close(call.door_end);
+    return result;
+  }
+  const std::string_view end_mark = tapdek::bench::kOutputEnd;
+  int64_t first_ns = 0, done_ns = 0;
+  std::vector<char> buf(1 << 16);
+  const int64_t deadline = NowNs() + int64_t{kCallTimeoutMs} * 1'000'000;
+  while (!call.exited && NowNs() < deadline) {
+    pollfd fds[3] = {{call.caller, POLLIN, 0}, {screen, POLLIN, 0}, {call.pidfd, POLLIN, 0}};
+    poll(fds, 3, 100);
+    while (call.caller >= 0) {
+      const ssize_t n = read(call.caller, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      if (n <= 0) {
+        close(call.caller);
+        call.caller = -1;
+        break;
+      }
+      if (first_ns == 0) first_ns = NowNs();
+      call.got.append(buf.data(), static_cast<size_t>(n));
+      const size_t look = static_cast<size_t>(n) + end_mark.size();
+      if (done_ns == 0 && call.got.find(end_mark, call.got.size() > look ? call.got.size() - look : 0) !=
+                              std::string::npos)
+        done_ns = NowNs();
+    }
+    while (screen >= 0) {
+      const ssize_t n = read(screen, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      if (n <= 0) {  // EIO: the door has let go of its screen
+        close(screen);
+        screen = -1;
+      }
+    }
+    if (fds[2].revents != 0 && call.caller < 0) Reap(call, false);
+  }
+  if (call.pid > 0 && !call.exited) {
+    kill(call.pid, SIGKILL);
+    Reap(call, true);
+  }
+  if (call.caller >= 0) close(call.caller);
+  if (screen >= 0) close(screen);
+  const bool clean = call.exited && WIFEXITED(call.status) && WEXITSTATUS(call.status) == 0;
+  result.exact = clean && (whole_stream ? call.got == text : call.got.find(text) != std::string::npos);
+  if (done_ns > first_ns && first_ns > 0)
+    result.mib_per_s = static_cast<double>(text.size()) / (1 << 20) / ((done_ns - first_ns) / 1e9);
+  return result;
+}
+
+// The output run: `rounds` of one run each of the door with its screen off,
+// with it on, and the floor, the lead turning round by round; true when the
+// door met both budgets.
+bool ReportOutput(const std::string& door, const std::string& floor, const std::string& dir, int rounds) {
+  const std::string text = tapdek::bench::OutputText();
+  const std::vector<std::string> env = {"TAPDEK_COM1=fd:3"};
+  const Program door_program{door, {"1"}, env}, floor_program{floor, {"1", "--print"}, env};
+  std::vector<double> rates[3];
+  int exact[3] = {0, 0, 0};
+  for (int r = 0; r < rounds; ++r) {
+    for (int k = 0; k < 3; ++k) {
+      const int which = (r + k) % 3;
+      const OutputRun run = which == 2 ? RunOutput(floor_program, dir, false, text, true)
+                                       : RunOutput(door_program, dir, which == 1, text, false);
+      rates[which].push_back(run.mib_per_s);
+      exact[which] += run.exact;
+    }
+  }
+  // Judged on each program's best run: a run lasts a few milliseconds, and
+  // one preemption on a busy machine halves its rate; the medians are shown.
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+  const double floor_rate = best(rates[2]);
+  std::printf("\n1 MiB of ANSI text printed to a socket line, %d runs each (MiB/s, first byte to last)\n", rounds);
+  std::printf("%-34s %10s %10s %7s   %-26s\n", "", "best", "floor", "ratio", "budget (door)");
+  bool ok = exact[2] == rounds;
+  const char* names[2] = {"door, sysop's screen off", "door, sysop's screen on"};
+  const double minimum[2] = {kMinOutputToFloorScreenOff, kMinOutputToFloorScreenOn};
+  for (int i = 0; i < 2; ++i) {
+    const double rate = best(rates[i]);
+    const bool pass = rate >= minimum[i] * floor_rate && exact[i] == rounds;
+    ok &= pass;
+    char budget[48];
+    std::snprintf(budget, sizeof budget, ">= %g x floor (%.1f)", minimum[i], minimum[i] * floor_rate);
+    std::printf("%-34s %10.1f %10.1f %7.2f   %-26s %s\n", names[i], rate, floor_rate,
+                floor_rate > 0 ? rate / floor_rate : 0.0, budget, Verdict(pass));
+  }
+  std::printf("%-34s %10.1f\n", "floor: a loop of write", floor_rate);
+  std::printf("%-34s %10.1f %10.1f %7.2f   (median of the runs)\n", names[0], Percentile(rates[0], 0.5),
+              Percentile(rates[2], 0.5), Percentile(rates[0], 0.5) / std::max(1e-9, Percentile(rates[2], 0.5)));
+  std::printf("%-34s %10.1f %10.1f %7.2f   (median of the runs)\n", names[1], Percentile(rates[1], 0.5),
+              Percentile(rates[2], 0.5), Percentile(rates[1], 0.5) / std::max(1e-9, Percentile(rates[2], 0.5)));
+  std::printf("%-34s %6d/%-3d %6d/%-3d %6d/%-3d (off, on, floor)   %s\n", "exact streams, exit 0", exact[0], rounds,
+              exact[1], rounds, exact[2], rounds, Verdict(exact[0] == rounds && exact[1] == rounds && exact[2] == rounds));
+  return ok;
 }
 
 std::string Beside(const char* name) {
@@ -513,8 +732,9 @@ std::string Beside(const char* name) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets] [--pty-calls=N]\n"
-               "                  [--door=PATH] [--floor=PATH] [--each]\n");
+               "usage: call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets|output] [--pty-calls=N]\n"
+               "                  [--door=PATH] [--floor=PATH] [--output-door=PATH] [--output-runs=N] [--no-strace]\n"
+               "                  [--each]\n");
   return 2;
 }
 
@@ -527,9 +747,13 @@ int main(int argc, char** argv) {
   bool at_once = false;
   bool run_pty = true;
   bool run_sockets = true;
+  bool run_output = true;
+  int output_rounds = 7;
   bool each = false;
+  bool count_syscalls = true;
   std::string door = Beside("tapdek");
   std::string floor = Beside("call_floor");
+  std::string output_door = Beside("output_door");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto number = [](const std::string& s) {
@@ -545,10 +769,18 @@ int main(int argc, char** argv) {
       pty_calls = std::max(1, std::atoi(arg.c_str() + 12));
     } else if (arg == "--at-once") {
       at_once = true;
+    } else if (arg.rfind("--output-door=", 0) == 0) {
+      output_door = arg.substr(14);
+    } else if (arg.rfind("--output-runs=", 0) == 0 && number(arg.substr(14))) {
+      output_rounds = std::max(1, std::atoi(arg.c_str() + 14));
     } else if (arg == "--only=pty") {
-      run_sockets = false;
+      run_sockets = run_output = false;
     } else if (arg == "--only=sockets") {
-      run_pty = false;
+      run_pty = run_output = false;
+    } else if (arg == "--only=output") {
+      run_pty = run_sockets = false;
+    } else if (arg == "--no-strace") {
+      count_syscalls = false;
     } else if (arg == "--each") {
       each = true;
     } else if (number(arg)) {
@@ -561,7 +793,10 @@ int main(int argc, char** argv) {
   // The programs run in the door folder: a path relative to here would miss.
   door = fs::absolute(door).string();
   floor = fs::absolute(floor).string();
-  for (const std::string& p : {door, floor}) {
+  output_door = fs::absolute(output_door).string();
+  if (at_once) run_output = false;
+  for (const std::string& p : {door, floor, output_door}) {
+    if (p == output_door && !run_output) continue;
     if (access(p.c_str(), X_OK) != 0) {
       std::fprintf(stderr, "call_bench: %s: %s\n", p.c_str(), strerror(errno));
       return 2;
@@ -582,6 +817,7 @@ int main(int argc, char** argv) {
   const std::string dir = tmpl;
   const std::string expected = tapdek::bench::RipCallStream().Whole();
   std::printf("door %s\nfloor %s\n", door.c_str(), floor.c_str());
+  const std::string strace = count_syscalls ? OnPath("strace") : std::string();
 
   bool ok = true;
   bool ran = true;
@@ -592,20 +828,46 @@ int main(int argc, char** argv) {
                                              ? std::vector<std::string>{}
                                              : std::vector<std::string>{"TAPDEK_CONSOLE=none", "TAPDEK_COM1=fd:3"};
     const Program door_program{door, args, env}, floor_program{floor, args, env};
-    // Spread out, the door and the floor share one schedule; at once, each
-    // has its burst alone, the floor's in floor_calls.
-    std::vector<Call> calls, floor_calls;
-    const bool started = once ? RunCalls({door_program}, kind, n, spread, dir, expected, calls) &&
-                                    RunCalls({floor_program}, kind, n, spread, dir, expected, floor_calls)
-                              : RunCalls({door_program, floor_program}, kind, n, spread, dir, expected, calls);
-    if (!started) {
-      ran = false;
-      return;
+    // Spread out, the door and the floor share one schedule; at once, the
+    // bursts go door, floor, floor, door.
+    std::vector<Call> calls;
+    if (!once) {
+      if (!RunCalls({door_program, floor_program}, kind, n, spread, dir, expected, calls)) {
+        ran = false;
+        return;
+      }
+    } else {
+      calls = std::vector<Call>(4 * static_cast<size_t>(n));
+      size_t next = 0;
+      for (int burst = 0; burst < 4; ++burst) {
+        const int program = burst == 1 || burst == 2 ? 1 : 0;
+        std::vector<Call> one;
+        if (!RunCalls({program == 0 ? door_program : floor_program}, kind, n, spread, dir, expected, one)) {
+          ran = false;
+          return;
+        }
+        for (Call& c : one) {
+          Call& kept = calls[next++];
+          kept.program = program;
+          kept.pid = c.pid.load();
+          kept.start_ns = c.start_ns.load();
+          kept.first_byte_ns = c.first_byte_ns;
+          kept.end_ns = c.end_ns;
+          kept.got = std::move(c.got);
+          kept.exited = c.exited;
+          kept.status = c.status;
+          kept.ru = c.ru;
+          kept.hwm_kib = c.hwm_kib;
+          kept.anon_kib = c.anon_kib;
+          kept.syscr = c.syscr;
+          kept.syscw = c.syscw;
+        }
+      }
     }
     const Summary d = Summarize("door", calls, 0, expected, each);
-    const Summary f = once ? Summarize("floor", floor_calls, 0, expected, each)
-                           : Summarize("floor", calls, 1, expected, each);
-    ok &= Report(title.c_str(), d, f, once);
+    const Summary f = Summarize("floor", calls, 1, expected, each);
+    const SyscallCount counted = CountSyscalls(strace, {door_program, floor_program}, kind, dir, expected);
+    ok &= Report(title.c_str(), d, f, counted, once);
   };
   if (run_pty)
     run(LineKind::kPty, pty_calls, 5000,
@@ -614,15 +876,17 @@ int main(int argc, char** argv) {
   if (ran && run_sockets)
     run(LineKind::kSocket, socket_calls, spread_ms,
         std::to_string(socket_calls) + " calls on socket pairs " +
-            (at_once ? std::string("started at the same moment")
+            (at_once ? std::string("started at the same moment, in bursts of door, floor, floor, door")
                      : "over " + std::to_string(spread_ms) + " ms, the floor's among them"),
         at_once);
+  if (ran && run_output) ok &= ReportOutput(output_door, floor, dir, output_rounds);
   std::error_code ec;
   fs::remove_all(dir, ec);
   if (!ran) return 2;
   std::printf(
       "\nCPU and wake-ups (voluntary context switches) are the program's own, from wait4; VmHWM and RssAnon are\n"
-      "read from /proc once the whole stream is in; system calls are /proc/PID/io syscr + syscw, which count\n"
-      "read and write calls (on a socket, recv and send are not counted); first byte is from the start.\n");
+      "read from /proc once the whole stream is in; every system call is counted by strace -f -c in one more\n"
+      "call of each, the read+write ones in every call from /proc/PID/io syscr + syscw (on a socket, recv and\n"
+      "send are not counted); first byte is from the start. Budgets are ratios to the floor of the same run.\n");
   return ok ? 0 : 1;
 }

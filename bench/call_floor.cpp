@@ -1,15 +1,22 @@
-// call_floor: the least a RIPscrip call can cost. It writes the bytes the
-// door writes to a RIPscrip caller and waits the waits the door waits, and
-// does nothing else, so that call_bench can hold the door against it.
+// call_floor: the least a RIPscrip call can cost. It reads the files the
+// door reads (TAPDEK.CFG, the node file it names, the drop file the node's
+// record names), writes the log's two lines with the time of day, writes
+// the bytes the door writes to a RIPscrip caller and waits the waits the
+// door waits, and does nothing else, so that call_bench can hold the door
+// against it.
 //
 //   call_floor [NODE] [--line=stdio]
+//   call_floor --print   writes call_bench's 1 MiB of text to the line in a
+//                        loop of write, as fast as the line takes it
 //
 // With --line=stdio the caller is on standard input and output (a terminal
 // there is made raw, as the door makes it, and put back); otherwise on the
-// descriptor TAPDEK_COM1=fd:N names, 3 when it names none. No file is read,
-// no setting is checked: the floor is not a door.
+// descriptor TAPDEK_COM1=fd:N names, 3 when it names none. The files are
+// read, not checked: the floor is not a door.
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -20,6 +27,7 @@
 #include <string>
 
 #include "bench/call_stream.h"
+#include "bench/output_text.h"
 #include "platform/posix/terminal_modes.h"
 
 namespace {
@@ -40,6 +48,44 @@ void SleepUntil(clockid_t clock, const timespec& at) {
   }
 }
 
+// The file's bytes, in one read: the bench's files are small.
+std::string ReadWhole(const std::string& path) {
+  char buf[4096];
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Line `index` (0-based) of a CR LF text.
+std::string LineOf(const std::string& text, int index) {
+  size_t at = 0;
+  for (int i = 0; i < index && at != std::string::npos; ++i) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos) return {};
+  const size_t end = text.find_first_of("\r\n", at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A log line as the door writes it: the local time of day, then the text.
+void Log(int fd, const char* text) {
+  const time_t t = time(nullptr);
+  tm local{};
+  localtime_r(&t, &local);
+  char line[256];
+  const size_t stamp = strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S ", &local);
+  const int n = snprintf(line + stamp, sizeof line - stamp, "%s\n", text);
+  if (fd >= 0 && n > 0) (void)!write(fd, line, stamp + static_cast<size_t>(n));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +98,21 @@ int main(int argc, char** argv) {
   } else if (const char* com = getenv("TAPDEK_COM1"); com != nullptr && strncmp(com, "fd:", 3) == 0) {
     in = out = atoi(com + 3);
   }
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], "--print") == 0) {
+      const std::string text = tapdek::bench::OutputText();
+      return WriteAll(out, text) ? 0 : 1;
+    }
+
+  // The door's files: its configuration names the node file, whose record
+  // (folder in 80 columns, name in 17) names the drop file.
+  const int log = open("TAPDEK.LOG", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const std::string node_file = LineOf(ReadWhole("TAPDEK.CFG"), 2);
+  const std::string record = ReadWhole(node_file);
+  const std::string folder = Trimmed(record.substr(0, 80));
+  const std::string drop = Trimmed(record.size() > 80 ? record.substr(80, 17) : std::string());
+  if (ReadWhole(folder + "/" + drop).empty()) return 2;
+  Log(log, "node 1 start caller \"JOE USER\" line \"fd 3\"");
   const tapdek::bench::CallStream stream = tapdek::bench::RipCallStream();
 
   termios saved{};
@@ -87,5 +148,7 @@ int main(int argc, char** argv) {
   SleepUntil(CLOCK_MONOTONIC, timespec{static_cast<time_t>(end_ns / 1'000'000'000), static_cast<long>(end_ns % 1'000'000'000)});
 
   if (tty) tcsetattr(out, TCSANOW, &saved);
+  Log(log, "node 1 end caller \"JOE USER\" line \"fd 3\" rip yes ended \"scene sent\" exit 0");
+  if (log >= 0) close(log);
   return 0;
 }

@@ -78,6 +78,11 @@ int Comm::CommCarrierLost() {
   return driver_.Carrier(port_ - 1) ? 0 : 0x80;
 }
 
+int Comm::CommCarrierKnownLost() {
+  if (port_ == 0) return 0;
+  return driver_.CarrierKnown(port_ - 1) ? 0 : 0x80;
+}
+
 bool Comm::CommCallerStoppedReading() {
   Line* open = line();
   return open != nullptr && open->StoppedReading();
@@ -85,9 +90,7 @@ bool Comm::CommCallerStoppedReading() {
 
 int Comm::CommCharWaiting() {
   if (port_ == 0) return 0;
-  const uint16_t status = driver_.Status(port_ - 1);
-  if (!(status & FossilDriver::kCarrier)) return 0;
-  return (status & FossilDriver::kDataReady) ? 1 : 0;
+  return driver_.DataReady(port_ - 1) ? 1 : 0;
 }
 
 int Comm::CommReadChar() {

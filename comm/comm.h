@@ -34,6 +34,10 @@ class Comm {
   void CommFlush();
   /// Nonzero (0x80) when the carrier is absent; 0 when present or no port.
   int CommCarrierLost();
+  /// CommCarrierLost from what the line already knows (a failed write, an
+  /// end of file, SIGHUP), asking the kernel nothing where a look would cost
+  /// a system call: for the looks after a send, which only queues.
+  int CommCarrierKnownLost();
   /// True when the carrier is absent because the caller stopped reading
   /// (a send stalled), not because the caller hung up.
   bool CommCallerStoppedReading();

@@ -56,6 +56,14 @@ int FossilDriver::Receive(int port_index) {
 
 bool FossilDriver::Carrier(int port_index) { return Opened(port_index) && line_->CarrierDetect(); }
 
+bool FossilDriver::CarrierKnown(int port_index) { return Opened(port_index) && line_->CarrierKnown(); }
+
+bool FossilDriver::DataReady(int port_index) {
+  if (!Opened(port_index)) return false;
+  // ByteWaiting has just asked the kernel, where an end of file shows.
+  return line_->ByteWaiting() && line_->CarrierKnown();
+}
+
 uint16_t FossilDriver::Status(int port_index) {
   if (!Opened(port_index)) return kTxHoldEmpty | kTxEmpty | kAlwaysSet;
   uint16_t status = kAlwaysSet;

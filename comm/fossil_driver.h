@@ -32,6 +32,11 @@ class FossilDriver {
   uint16_t Init(int port_index);
   /// The carrier bit of 03h alone, without the other status work.
   bool Carrier(int port_index);
+  /// Carrier as far as the line knows it without a system call (Line::CarrierKnown).
+  bool CarrierKnown(int port_index);
+  /// 03h's data-ready bit under carrier, without the transmit bits: one look
+  /// at the line instead of three.
+  bool DataReady(int port_index);
   /// 00h: set speed, parity, data and stop bits.
   void SetParams(int port_index, const LineSettings& settings);
   /// 0Fh: flow control; mask bits 01h XON/XOFF out, 02h CTS/RTS, 08h XON/XOFF in.

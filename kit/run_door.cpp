@@ -172,7 +172,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   TerminalScreen screen(console.fd, console.utf8 ? TerminalScreen::Charset::kUtf8 : TerminalScreen::Charset::kCp437);
   TerminalKeyboard keyboard(console.fd, console.utf8);
   SystemClock clock;
-  PollWaiter waiter(keyboard);
+  PollWaiter waiter(keyboard, &screen);
   PosixShell shell(modes, console.fd);
   PosixFileSystem files;
   PosixLineOpener lines;
@@ -215,6 +215,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   // ways out (and a body that just returned) have not.
   ctx.comm.CommClose();
   screen.ResetAttributes();  // a signal ends the door in whatever colour it was writing
+  screen.Flush();            // in the terminal's raw mode, as it was written
   modes.Restore();
   // Said after the door has left the screen, so that it stays.
   if (!console.notice.empty()) screen.Write(console.notice + "\r\n");

@@ -41,6 +41,13 @@ class Line {
   /// or failed write on a stream; no SIGHUP).
   virtual bool CarrierDetect() = 0;
 
+  /// CarrierDetect without asking the kernel where a look costs a system
+  /// call: false once a hang-up, an end of file, a failed write or SIGHUP
+  /// has been seen. For the looks between sends, which cannot block: a
+  /// hang-up since shows at the next flush, read or wait, which look for
+  /// real. A line that cannot tell without asking (DCD) asks.
+  virtual bool CarrierKnown() { return CarrierDetect(); }
+
   /// True when a received byte waits. Never blocks.
   virtual bool ByteWaiting() = 0;
 
@@ -63,6 +70,10 @@ class Line {
   /// that came after the waiting loop last looked, which must end the wait.
   virtual bool Absorb() { return false; }
 
+  /// Absorb's news without taking anything from the kernel: a loss the line
+  /// knows of (SIGHUP, or one a look found) that the loop has not seen. For
+  /// a sleep, which takes no input and whose ppoll reports a hang-up.
+  virtual bool AbsorbKnown() { return Absorb(); }
   /// True when the carrier was given up because the caller stopped taking
   /// the door's output (a send stalled for a minute), not because the caller
   /// hung up: the sysop is told which.

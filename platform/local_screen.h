@@ -20,6 +20,16 @@ class LocalScreen {
 
   /// The cursor position, 1-based.
   virtual void CursorPosition(int& row, int& col) = 0;
+
+  /// Hands what was written to the terminal now. A screen may queue its
+  /// output, as the caller's line does, until the door waits (the waiter
+  /// flushes it), until a few kilobytes are queued, or until it is flushed.
+  virtual void Flush() {}
+
+  /// False when nothing written is seen (no terminal): a routine that only
+  /// draws on the sysop's screen may leave the drawing out, as long as the
+  /// cursor it leaves is the same.
+  virtual bool Shown() const { return true; }
 };
 
 }  // namespace tapdek

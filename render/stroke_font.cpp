@@ -7,7 +7,7 @@ namespace tapdek::render {
 
 // Generated at build time by render/fontgen/hershey_to_cpp.cpp, in the order
 // of kStandIns.
-extern const StrokeGlyph* const kStrokeFonts[];
+extern const StrokeFontTable kStrokeFonts[];
 extern const int kStrokeFontCount;
 
 namespace {
@@ -39,9 +39,10 @@ int Index(int font) { return std::clamp(font, kFirstStrokedFont, kLastStrokedFon
 
 }  // namespace
 
-const StrokeGlyph& StrokedGlyph(int font, unsigned char code) {
-  const int i = std::min(Index(font), kStrokeFontCount - 1);
-  return kStrokeFonts[i][code >= 32 && code < 127 ? code - 32 : '?' - 32];
+StrokeGlyph StrokedGlyph(int font, unsigned char code) {
+  const StrokeFontTable& table = kStrokeFonts[std::min(Index(font), kStrokeFontCount - 1)];
+  const StrokeGlyphEntry& g = table.glyphs[code >= 32 && code < 127 ? code - 32 : '?' - 32];
+  return {g.left, g.right, table.points + g.start, g.count};
 }
 
 const char* StrokedFontName(int font) { return kStandIns[Index(font)].name; }

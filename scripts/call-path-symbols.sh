@@ -37,8 +37,8 @@ EOF
   chmod +x "$work/run$n.sh"
   # Under valgrind a call misses the bench's budgets; its profile is all
   # that is wanted here.
-  "$bench" --only=sockets 1 --spread=100 --door="$work/run$n.sh" >/dev/null || :
-  "$bench" --only=pty --pty-calls=1 --door="$work/run$n.sh" >/dev/null || :
+  "$bench" --only=sockets 1 --spread=100 --no-strace --door="$work/run$n.sh" >/dev/null || :
+  "$bench" --only=pty --pty-calls=1 --no-strace --door="$work/run$n.sh" >/dev/null || :
   nm "$door" >>"$work/nm.txt"
 done <"$work/doors.txt"
 [ "$(ls "$work"/cg*.out 2>/dev/null | wc -l)" -eq $((2 * n)) ] ||

@@ -14,7 +14,8 @@ std::string ReadDoorConfig(DoorContext& ctx, const std::vector<std::string>& nam
   if (file.empty()) {
     for (const std::string& name : names) {
       file = name;
-      if (ctx.files.FileExists(name)) break;
+      // The last is read whatever: a missing one fails the read.
+      if (&name == &names.back() || ctx.files.FileExists(name)) break;
     }
     shown = file;
   }

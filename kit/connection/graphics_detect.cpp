@@ -34,16 +34,21 @@ bool DetectGraphics(DoorContext& ctx) {
   // hang-up still ends it at once.
   const int64_t end_ms = ctx.clock.MonotonicMs() + MsToNextSecond(ctx.clock) + 1000;
   for (int64_t left = end_ms - ctx.clock.MonotonicMs(); left > 0; left = end_ms - ctx.clock.MonotonicMs()) {
-    if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
+    // The sleep watches the line and ends at a hang-up: what it found is
+    // known here without another look.
+    if (ctx.comm.CommCarrierKnownLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
     ctx.Sleep(static_cast<int>(left));
   }
   // What came in the window (as much as the line keeps of a flood) is the
   // reply's, not the next reader's; the drain stops at a bound, so that a
   // flood that goes on cannot hold the door here.
   int byte;
-  for (size_t n = 0; n < kMaxDrained && ctx.comm.CommCharWaiting() != 0;)
-    for (size_t slice = 0; slice < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++slice, ++n)
+  for (size_t n = 0; n < kMaxDrained && ctx.comm.CommCharWaiting() != 0;) {
+    size_t slice = 0;
+    for (; slice < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++slice, ++n)
       if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));
+    if (slice < kReadSlice) break;  // the line ran dry, the kernel just asked
+  }
   if (reply.compare(0, 3, "RIP") == 0) {
     s.RipCapable = 1;
     ctx.caller.emulation.Set(Emulation::kRipscrip, kTerminalAnswer);

@@ -77,14 +77,15 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
     StartupFailure(ctx, true, "Could not find your .CNF file.",
                    config + ": the node file's name, " + Visible(node_file) + ", holds a control byte");
   }
+  // Read first: a file that is there costs no look of its own.
   std::string contents;
   Error error;
-  const bool found = FileExists(ctx, node_file) != 0;
   if (!ctx.files.ReadFile(node_file, contents, error)) {
     // Missing is the sysop's usual slip; anything else (a folder, a FIFO, a
     // device, no permission) is said as what it is.
     const bool missing = error.kind == ErrorKind::kNotFound || error.kind == ErrorKind::kFolderNotFound;
-    if (!found && missing) StartupFailure(ctx, true, "Could not find your .CNF file.", error.Message());
+    if (missing && FileExists(ctx, node_file) == 0)
+      StartupFailure(ctx, true, "Could not find your .CNF file.", error.Message());
     throw FatalError(node_file, error);
   }
   NodeConfig record;

@@ -37,19 +37,9 @@ void WriteCallerText(DoorContext& ctx, const std::string& text) {
   }
 }
 
-}  // namespace
-
-void DoorStatusLine(DoorContext& ctx, int mode) {
+// The bar's texts, on the sysop's screen alone.
+void DrawBarTexts(DoorContext& ctx, int mode) {
   const DoorState& s = ctx.s;
-  int row = 0, col = 0;
-  SaveCursor(ctx, row, col);
-  if (row > 23) row = 24;
-  if (row < 1) row = 1;
-
-  LocalWrite(ctx, "\x1b[24;1H\x1b[0;1;33;44m" + kBlankRow);
-  LocalWrite(ctx, "\x1b[25;1H" + kBlankRow);
-  DoorLocate(ctx, 1, 1);
-
   if (mode == kStatusHelp) {
     LocalWrite(ctx, "\x1b[24;2H\x1b[0;1;33;44mF2=User Information   ");
     LocalWrite(ctx, "\x1b[24;64HPgDn=Time -");
@@ -68,14 +58,37 @@ void DoorStatusLine(DoorContext& ctx, int mode) {
     LocalWrite(ctx, "\x1b[25;56H" + Number(static_cast<int32_t>(int64_t{s.TimeAllowed} - s.TimeUsed)));
     LocalWrite(ctx, "\x1b[25;75H" + Number(s.TimeUsed));
   }
+}
+
+}  // namespace
+
+void DoorStatusLine(DoorContext& ctx, int mode) {
+  const DoorState& s = ctx.s;
+  int row = 0, col = 0;
+  SaveCursor(ctx, row, col);
+  if (row > 23) row = 24;
+  if (row < 1) row = 1;
+  // With no terminal to show the bar on (a headless door), only what the
+  // caller gets is sent: the bar's texts would move a cursor that the moves
+  // below put back in any case.
+  const bool shown = ctx.screen.Shown();
+
+  if (shown) {
+    LocalWrite(ctx, "\x1b[24;1H\x1b[0;1;33;44m" + kBlankRow);
+    LocalWrite(ctx, "\x1b[25;1H" + kBlankRow);
+  }
+  DoorLocate(ctx, 1, 1);
+  if (shown) DrawBarTexts(ctx, mode);
 
   DoorLocate(ctx, 24, 40);
-  LocalWrite(ctx, "\x1b[0m");
-  if (s.AnsiOn == 1) LocalWrite(ctx, s.PadField);
-  if (ctx.comm.CommCarrierLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
-  LocalWrite(ctx, "\x1b[24;25H\x1b[0;1;31;44m" + PaddedName(s.DoorName));
+  if (shown) {
+    LocalWrite(ctx, "\x1b[0m");
+    if (s.AnsiOn == 1) LocalWrite(ctx, s.PadField);
+  }
+  SentCarrierCheck(ctx);
+  if (shown) LocalWrite(ctx, "\x1b[24;25H\x1b[0;1;31;44m" + PaddedName(s.DoorName));
   DoorLocate(ctx, row, col);
-  LocalWrite(ctx, s.LastColor);
+  if (shown) LocalWrite(ctx, s.LastColor);
   ctx.comm.CommSend(s.LastColor);
 }
 

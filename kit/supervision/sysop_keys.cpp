@@ -32,6 +32,7 @@ void DosShell(DoorContext& ctx) {
   DoorPrint(ctx, "Sysop shelling to DOS....  hold on", 1);
   // The caller reads the notice while the shell runs, not after it.
   ctx.comm.CommFlush();
+  ctx.screen.Flush();
   if (!ctx.shell.RunInteractive()) LocalWriteLine(ctx, "Could not start a shell.");
   DoorPrint(ctx, "Sysop returning from Dos...  Howdy!", 1);
 }

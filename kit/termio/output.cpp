@@ -65,19 +65,34 @@ void CarrierCheck(DoorContext& ctx) {
   if (ctx.comm.CommCarrierLost() != 0 && ctx.s.ComPort != 0) DoorCarrierLost(ctx);
 }
 
+void SentCarrierCheck(DoorContext& ctx) {
+  // A print only queues: a hang-up since the last look shows at the next
+  // flush, read or wait, which look for real, and a look here would cost a
+  // system call a print.
+  if (ctx.comm.CommCarrierKnownLost() != 0 && ctx.s.ComPort != 0) DoorCarrierLost(ctx);
+}
+
 void DoorPrint(DoorContext& ctx, std::string_view text, int newline) {
+  // A copy only to add the line's end: a door printing a long text pays for
+  // its bytes, not for an allocation a line.
+  if (newline == 0) {
+    LocalWrite(ctx, text);
+    ctx.comm.CommSend(text);
+    SentCarrierCheck(ctx);
+    return;
+  }
   std::string bytes(text);
-  if (newline != 0) bytes += LineEnd(ctx);
+  bytes += LineEnd(ctx);
   LocalWrite(ctx, bytes);
   ctx.comm.CommSend(bytes);
-  CarrierCheck(ctx);
+  SentCarrierCheck(ctx);
 }
 
 void DoorPrintAt(DoorContext& ctx, int row, int col, std::string_view text) {
   DoorLocate(ctx, row, col);
   LocalWrite(ctx, text);
   ctx.comm.CommSend(text);
-  CarrierCheck(ctx);
+  SentCarrierCheck(ctx);
 }
 
 void DoorNewLines(DoorContext& ctx, int count) {
@@ -140,11 +155,19 @@ void DoorDelay(DoorContext& ctx, int seconds) {
   const int64_t length_us = start_us + int64_t{seconds} * 1'000'000 - 500'000 - now_us;
   const int64_t deadline = ctx.clock.MonotonicMs() + (length_us > 0 ? (length_us + 999) / 1000 : 0);
   // A caller who hangs up during the delay is let go at once, not after it.
+  // The wait watches the line and ends at a hang-up, so the looks around it
+  // take what it found; a delay without a wait looks for real.
+  bool waited = false;
   for (int64_t left = deadline - ctx.clock.MonotonicMs(); left > 0; left = deadline - ctx.clock.MonotonicMs()) {
-    CarrierCheck(ctx);
+    SentCarrierCheck(ctx);
     ctx.Wait(static_cast<int>(left));
+    waited = true;
   }
-  CarrierCheck(ctx);
+  if (waited) {
+    SentCarrierCheck(ctx);
+  } else {
+    CarrierCheck(ctx);
+  }
 }
 
 void LocalTextColor(DoorContext& ctx, int fg, int bg) {

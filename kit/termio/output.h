@@ -61,6 +61,10 @@ void DoorDelay(DoorContext& ctx, int seconds);
 /// The carrier check alone: ends the call through DoorExit when the caller
 /// has dropped the line.
 void CarrierCheck(DoorContext& ctx);
+/// The check after a send, from what the line already knows (a failed
+/// write, an end of file, SIGHUP) without asking the kernel: a send only
+/// queues, and the next flush, read or wait looks for real.
+void SentCarrierCheck(DoorContext& ctx);
 
 /// The local screen's own text operations, for texts only the sysop sees;
 /// they never end the call.

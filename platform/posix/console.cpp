@@ -23,7 +23,9 @@ constexpr int kNeedCols = 80, kNeedRows = 25;
 // An opened /dev/tty reports itself to fstat, never the terminal behind it,
 // so the controlling terminal is recognised by asking fd for its session: that
 // only succeeds on the process's own controlling terminal.
-bool IsControllingTerminal(int fd) { return isatty(fd) && tcgetsid(fd) != -1; }
+// TIOCGSID answers only for the caller's own controlling terminal (ENOTTY
+// for anything else, a terminal or not): one look, not two.
+bool IsControllingTerminal(int fd) { return tcgetsid(fd) != -1; }
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");

@@ -70,6 +70,8 @@ void FdLine::MakeTerminalsRaw() {
     if (i == 1 && read_id_.known && write_id_.known && read_id_.dev == write_id_.dev &&
         read_id_.ino == write_id_.ino)
       continue;
+    // A socket has no mode to read.
+    if ((i == 0 ? read_id_ : write_id_).socket) continue;
     // One read of the mode serves as the one saved and the one changed.
     termios raw{};
     if (tcgetattr(fd, &raw) != 0) continue;
@@ -132,6 +134,15 @@ bool FdLine::Absorb() {
   return input_.Report(news);
 }
 
+bool FdLine::AbsorbKnown() {
+  bool news = false;
+  if (!gone() && HangupReceived()) {
+    MarkGone();
+    news = true;
+  }
+  return input_.Report(news);
+}
+
 bool FdLine::CarrierDetect() {
   if (gone()) return false;
   if (HangupReceived()) {
@@ -143,9 +154,23 @@ bool FdLine::CarrierDetect() {
   return !gone();
 }
 
+bool FdLine::CarrierKnown() {
+  if (gone()) return false;
+  if (HangupReceived()) {
+    MarkGone();
+    return false;
+  }
+  return true;
+}
+
 bool FdLine::ByteWaiting() {
   // A door that looks for an answer has shown the question.
   Flush();
+  // A byte already taken in waits: the kernel is asked once they are used up.
+  if (!input_.empty()) {
+    input_.Shown(false, gone());
+    return true;
+  }
   const bool news = Take();  // before the look at the loss it may find
   input_.Shown(news, gone());
   return !input_.empty();

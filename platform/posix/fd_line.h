@@ -25,7 +25,7 @@ class FdLine : public Line {
   static constexpr int kSendStallMs = 60'000;
   /// Queued output past this many bytes goes out without waiting for the
   /// door to wait.
-  static constexpr size_t kSendQueue = 4096;
+  static constexpr size_t kSendQueue = 16 * 1024;
 
   /// The line uses read_fd and write_fd (they may be the same); `owned`
   /// descriptors are closed by Close.
@@ -40,6 +40,8 @@ class FdLine : public Line {
   /// for a write made with the ending signals held, which must not wait.
   bool FlushWhatFits();
   bool CarrierDetect() override;
+  bool CarrierKnown() override;
+  bool AbsorbKnown() override;
   bool ByteWaiting() override;
   int ReadByte() override;
   void PurgeInput() override;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -168,17 +169,25 @@ bool PosixFileSystem::ReadFile(const std::string& path, std::string& contents, E
     ::close(fd);
     return false;
   }
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+  if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
     ::close(fd);
     error = {ErrorKind::kTooLarge, path, "File too large"};
     return false;
   }
+  // Read into the string itself, in one read of the file's size and a byte
+  // more: short of that byte, it is at its end, and the read that would say
+  // so is not made. A file that grew is read on in slices of that size; a
+  // file of /proc says 0 bytes and is read in slices of 4 KiB.
+  const size_t slice = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t{4096};
   std::string data;
-  char buf[65536];
+  size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    data.resize(got + slice);
+    const ssize_t n = ::read(fd, data.data() + got, slice);
+    data.resize(got + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
+      got += static_cast<size_t>(n);
+      if (static_cast<size_t>(n) < slice && got == static_cast<uint64_t>(st.st_size)) break;
       if (data.size() > kMaxFileBytes) {
         ::close(fd);
         error = {ErrorKind::kTooLarge, path, "File too large"};

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/line.h"
+#include "platform/local_screen.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/terminal_keyboard.h"
@@ -39,6 +40,7 @@ void PollWaiter::WaitFor(Line* line, int timeout_ms, bool input_ends_it) {
   // What the door sent goes out before it sleeps, and before the ending
   // signals are held: a caller who stopped reading must not keep a hang-up
   // or a request to end out of a stalled flush.
+  if (screen_ != nullptr) screen_->Flush();
   if (line != nullptr) line->Flush();
   EndingSignalsBlocked signals;
   ThrowIfTerminated();
@@ -46,8 +48,10 @@ void PollWaiter::WaitFor(Line* line, int timeout_ms, bool input_ends_it) {
   // taken by a look that did not consume it; either way it is news the loop
   // has not seen, and the wait ends at once. Input already seen does not end
   // it, so a loop that leaves input unread (a delay) does not spin.
-  bool news = line != nullptr && line->Absorb();
-  // Asleep, only the caller's going is news (a lost line gives up its fd).
+  // Asleep, only the caller's going is news (a lost line gives up its fd):
+  // what the line knows of it unseen, and a hang-up since, which ppoll
+  // reports at once; the caller's bytes wait in the kernel.
+  bool news = line != nullptr && (input_ends_it ? line->Absorb() : line->AbsorbKnown());
   if (!input_ends_it) news = news && line->PollFd() < 0;
   news = keyboard_.Absorb() || news;
   if (news) return;

@@ -85,6 +85,9 @@ class SerialLine : public FdLine {
     tcsetattr(read_fd(), TCSANOW, &t);
   }
 
+  // DCD is known only by asking.
+  bool CarrierKnown() override { return CarrierDetect(); }
+
   bool CarrierDetect() override {
     if (!FdLine::CarrierDetect()) return false;
     int status = 0;

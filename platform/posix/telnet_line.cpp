@@ -60,6 +60,7 @@ class TelnetLine : public Line {
   bool Flush() override { return Queue() && raw_.Flush() && !failed_; }
 
   bool CarrierDetect() override { return !closed_ && !failed_ && raw_.CarrierDetect(); }
+  bool CarrierKnown() override { return !closed_ && !failed_ && raw_.CarrierKnown(); }
 
   bool StoppedReading() const override { return raw_.StoppedReading(); }
 

@@ -20,6 +20,8 @@ constexpr int kCols = 80;
 constexpr size_t kMaxSequence = 32;
 // How long a full terminal (a stuck sysop window) may hold up the door.
 constexpr int kWriteStallMs = 1000;
+// Output queued past this goes to the terminal without waiting for Flush.
+constexpr size_t kOutputQueue = 4096;
 
 bool Acts(unsigned char b) { return b == 7 || b == 8 || b == 9 || b == 10 || b == 13; }
 
@@ -332,7 +334,11 @@ struct TerminalScreen::Impl {
 TerminalScreen::TerminalScreen(int fd, Charset charset)
     : impl_(std::make_unique<Impl>(fd, charset)) {}
 
-TerminalScreen::~TerminalScreen() = default;
+TerminalScreen::~TerminalScreen() { impl_->Flush(); }
+
+void TerminalScreen::Flush() { impl_->Flush(); }
+
+bool TerminalScreen::Shown() const { return impl_->fd >= 0; }
 
 void TerminalScreen::Write(std::string_view bytes) {
   Impl& s = *impl_;
@@ -360,14 +366,14 @@ void TerminalScreen::Write(std::string_view bytes) {
   }
   for (; i < bytes.size(); ++i) s.Feed(static_cast<unsigned char>(bytes[i]));
   s.Settle();
-  s.Flush();
+  if (s.out.size() >= kOutputQueue) s.Flush();
 }
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   if (impl_->tracking) return impl_->TrackGlyphs(bytes.size());  // nothing held, nothing to flush
   for (char c : bytes) impl_->Glyph(static_cast<unsigned char>(c));
   impl_->Settle();
-  impl_->Flush();
+  if (impl_->out.size() >= kOutputQueue) impl_->Flush();
 }
 
 void TerminalScreen::ResetAttributes() {

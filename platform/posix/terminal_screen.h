@@ -13,7 +13,9 @@ namespace tapdek {
 /// the bytes DOS showed as glyphs (1 as a smiley, 14 as a note) shown as
 /// glyphs, and 0 and 255 as blanks. A model of an 80 x 25 DOS console (a
 /// terminal-emulation library) is fed the same bytes so that the cursor can
-/// be read back. fd -1 writes nowhere and keeps only the cursor.
+/// be read back. fd -1 writes nowhere and keeps only the cursor. What is
+/// written is queued and goes to the terminal in Flush, or once a few
+/// kilobytes are queued: a write a print would cost more than the model.
 class TerminalScreen : public LocalScreen {
  public:
   enum class Charset { kUtf8, kCp437 };
@@ -23,6 +25,10 @@ class TerminalScreen : public LocalScreen {
   void Write(std::string_view bytes) override;
   void WriteGlyphs(std::string_view bytes) override;
   void CursorPosition(int& row, int& col) override;
+  /// The output is queued, a few kilobytes at most, and goes to the terminal
+  /// here, when the door waits, and when the screen is destroyed.
+  void Flush() override;
+  bool Shown() const override;
 
   /// Puts the terminal's colours and attributes back to its own (SGR 0)
   /// unless they are already: for the ways out that do not say so themselves.

@@ -30,7 +30,8 @@ class TerminalScreenTest : public ::testing::Test {
   TerminalScreen Make(TerminalScreen::Charset cs = TerminalScreen::Charset::kUtf8) {
     return TerminalScreen(pipe_[1], cs);
   }
-  std::string Sent() {
+  std::string Sent(TerminalScreen& screen) {
+    screen.Flush();
     std::string all;
     char buf[4096];
     ssize_t n;
@@ -48,15 +49,15 @@ class TerminalScreenTest : public ::testing::Test {
 TEST_F(TerminalScreenTest, ControlBytesShowAsGlyphsExceptTheOnesThatAct) {
   TerminalScreen s = Make();
   s.Write(std::string("\x01\x0e\x05\x00\xff\xcd\x7f", 7));
-  EXPECT_EQ(Sent(), "☺♫♣  ═⌂");
+  EXPECT_EQ(Sent(s), "☺♫♣  ═⌂");
   s.Write("\a\b\t\n\r");
-  EXPECT_EQ(Sent(), "\a\b\t\n\r");
+  EXPECT_EQ(Sent(s), "\a\b\t\n\r");
 }
 
 TEST_F(TerminalScreenTest, Cp437TerminalGetsBytesAndBlanksForControls) {
   TerminalScreen s = Make(TerminalScreen::Charset::kCp437);
   s.Write(std::string("A\x01\xcd\x00\xff\x7f\x82\r", 8));
-  EXPECT_EQ(Sent(), std::string("A \xcd   \x82\r"));
+  EXPECT_EQ(Sent(s), std::string("A \xcd   \x82\r"));
   // The model still holds the glyphs.
   EXPECT_EQ(s.CellAt(1, 2), 1);
   EXPECT_EQ(s.CellAt(1, 3), 205);
@@ -66,21 +67,21 @@ TEST_F(TerminalScreenTest, Cp437TerminalGetsBytesAndBlanksForControls) {
 TEST_F(TerminalScreenTest, ResetAttributesOnlyWhenTheyAreNotTheTerminalsOwn) {
   TerminalScreen s = Make();
   s.ResetAttributes();
-  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(Sent(s), "");
   for (const char* pen : {"\x1b[0;1;31;44m", "\x1b[4m", "\x1b[7m", "\x1b[32m", "\x1b[40m"}) {
     s.Write(pen);
     s.ResetAttributes();
-    EXPECT_EQ(Sent(), std::string(pen) + "\x1b[0m") << pen + 1;
+    EXPECT_EQ(Sent(s), std::string(pen) + "\x1b[0m") << pen + 1;
   }
   s.Write("\x1b[1;31m\x1b[0m");
   s.ResetAttributes();
-  EXPECT_EQ(Sent(), "\x1b[1;31m\x1b[0m");
+  EXPECT_EQ(Sent(s), "\x1b[1;31m\x1b[0m");
 }
 
 TEST_F(TerminalScreenTest, SequencesPassAndTheCursorFollows) {
   TerminalScreen s = Make();
   s.Write("\x1b[1;33;44m\x1b[5;40Hhi");
-  EXPECT_EQ(Sent(), "\x1b[1;33;44m\x1b[5;40Hhi");
+  EXPECT_EQ(Sent(s), "\x1b[1;33;44m\x1b[5;40Hhi");
   EXPECT_EQ(Cursor(s), std::make_pair(5, 42));
   EXPECT_EQ(s.CellAt(5, 40), 'h');
   s.Write("\b\b\b");
@@ -97,9 +98,9 @@ TEST_F(TerminalScreenTest, SequencesPassAndTheCursorFollows) {
 TEST_F(TerminalScreenTest, ClearHomesTheCursorOnBothScreens) {
   TerminalScreen s = Make();
   s.Write("\x1b[10;10Hxyz");
-  Sent();
+  Sent(s);
   s.Write("\x1b[2J");
-  EXPECT_EQ(Sent(), "\x1b[2J\x1b[H");
+  EXPECT_EQ(Sent(s), "\x1b[2J\x1b[H");
   EXPECT_EQ(Cursor(s), std::make_pair(1, 1));
   EXPECT_EQ(s.CellAt(10, 10), ' ');
 }
@@ -116,7 +117,7 @@ TEST_F(TerminalScreenTest, WrapsAtColumnEightyAsDosDid) {
   TerminalScreen s = Make();
   s.Write("\x1b[3;1H" + std::string(80, 'x'));
   EXPECT_EQ(Cursor(s), std::make_pair(4, 1));
-  EXPECT_EQ(Sent(), "\x1b[3;1H" + std::string(80, 'x') + "\r\n");
+  EXPECT_EQ(Sent(s), "\x1b[3;1H" + std::string(80, 'x') + "\r\n");
   s.Write("y");
   EXPECT_EQ(s.CellAt(4, 1), 'y');
 
@@ -130,7 +131,7 @@ TEST_F(TerminalScreenTest, WrapsAtColumnEightyAsDosDid) {
 TEST_F(TerminalScreenTest, GlyphWritesNeverDriveTheTerminal) {
   TerminalScreen s = Make();
   s.WriteGlyphs(std::string("\x1b[2J\a\b\t\n\r\x00", 10));
-  EXPECT_EQ(Sent(), "←[2J•◘○◙♪ ");
+  EXPECT_EQ(Sent(s), "←[2J•◘○◙♪ ");
   EXPECT_EQ(Cursor(s), std::make_pair(1, 11));
   EXPECT_EQ(s.CellAt(1, 1), 27);
   EXPECT_EQ(s.CellAt(1, 9), 13);
@@ -139,7 +140,7 @@ TEST_F(TerminalScreenTest, GlyphWritesNeverDriveTheTerminal) {
 TEST_F(TerminalScreenTest, UnknownEscapesShowAsText) {
   TerminalScreen s = Make();
   s.Write("\x1b(B\x1b[1\x01m");
-  EXPECT_EQ(Sent(), "←(B←[1☺m");
+  EXPECT_EQ(Sent(s), "←(B←[1☺m");
   EXPECT_EQ(Cursor(s), std::make_pair(1, 9));
 }
 
@@ -176,7 +177,7 @@ TEST_F(TerminalScreenTest, HeadlessCursorMovesAsWithTheWholeModel) {
   headless.WriteGlyphs(std::string(100, '\x1b'));
   full.WriteGlyphs(std::string(100, '\x1b'));
   EXPECT_EQ(Cursor(headless), Cursor(full));
-  Sent();
+  Sent(full);
 }
 
 // The headless screen follows the door's own moves by hand: over many mixes
@@ -208,7 +209,7 @@ TEST_F(TerminalScreenTest, HeadlessCursorFollowsTheModelThroughEveryMixOfMoves) 
       ASSERT_EQ(Cursor(headless), Cursor(full)) << "round " << round << ", step " << step << ": "
                                                 << testing::PrintToString(w);
     }
-    Sent();
+    Sent(full);
   }
 }
 
@@ -232,7 +233,7 @@ TEST_F(TerminalScreenTest, CursorMatchesAModelFedByteByByte) {
   vterm_state_reset(state, 1);
   for (const std::string& w : writes) {
     s.Write(w);
-    for (char c : Sent()) vterm_input_write(vt, &c, 1);
+    for (char c : Sent(s)) vterm_input_write(vt, &c, 1);
     VTermPos pos;
     vterm_state_get_cursorpos(state, &pos);
     EXPECT_EQ(Cursor(s), std::make_pair(pos.row + 1, pos.col + 1)) << testing::PrintToString(w);
@@ -299,7 +300,7 @@ TEST_F(TerminalScreenTest, HeadlessGlyphRunsMoveTheCursorAsByteByByte) {
     if (c.end.first != 0) {
       EXPECT_EQ(Cursor(fast), c.end) << c.name;
     }
-    Sent();
+    Sent(full);
   }
 }
 

@@ -94,15 +94,15 @@ int main(int argc, char** argv) {
       }
     }
     out << "0};\n";
-    out << "static const StrokeGlyph kGlyphs" << f - 2 << "[95] = {\n";
+    out << "static const StrokeGlyphEntry kGlyphs" << f - 2 << "[95] = {\n";
     for (size_t i = 0; i < glyphs.size(); ++i) {
-      out << "    {" << glyphs[i].left << ", " << glyphs[i].right << ", " << name << " + " << starts[i] << ", "
+      out << "    {" << glyphs[i].left << ", " << glyphs[i].right << ", " << starts[i] << ", "
           << glyphs[i].xy.size() / 2 << "},\n";
     }
     out << "};\n";
-    tables.push_back("kGlyphs" + std::to_string(f - 2));
+    tables.push_back("{" + name + ", kGlyphs" + std::to_string(f - 2) + "}");
   }
-  out << "\nextern const StrokeGlyph* const kStrokeFonts[];\nconst StrokeGlyph* const kStrokeFonts[] = {";
+  out << "\nextern const StrokeFontTable kStrokeFonts[];\nconst StrokeFontTable kStrokeFonts[] = {";
   for (const std::string& t : tables) out << t << ", ";
   out << "};\nextern const int kStrokeFontCount;\nconst int kStrokeFontCount = " << tables.size()
       << ";\n\n}  // namespace tapdek::render\n";
