@@ -36,7 +36,7 @@ set(TAPDEK_KIT_PUBLIC_HEADERS
   platform/clock.h
   platform/error.h
   platform/file_system.h
-  platform/key_decoder.h
+  platform/pure/key_decoder.h
   platform/keyboard.h
   platform/line.h
   platform/line_opener.h

@@ -25,6 +25,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/startup_input.h"
 #include "kit/call_log.h"
+#include "kit/connection/graphics_detect.h"
 #include "kit/connection/node_config.h"
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
@@ -32,10 +33,10 @@
 #include "platform/fakes/fake_keyboard.h"
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/fake_services.h"
-#include "platform/own_descriptors.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_line_opener.h"
-#include "platform/posix_log_file.h"
+#include "platform/posix/own_descriptors.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/line_opener.h"
+#include "platform/posix/log_file.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool replied = false;
   waiter.on_wait = [&] {
     received += ReadAll(caller);
-    if (!replied && received.find("\x1b[0!") != std::string::npos) {
+    if (!replied && received.find(tapdek::kRipQuery) != std::string::npos) {
       replied = true;
       (void)!send(caller, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }

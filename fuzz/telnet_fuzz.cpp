@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/telnet_line.h"
+#include "platform/posix/telnet_line.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "kit/call_log.h"
 
 #include "kit/call_facts.h"
-#include "platform/cp437.h"
+#include "platform/pure/cp437.h"
 
 namespace tapdek {
 namespace {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/posix/terminal_modes.h"
 #include "testing/expected_stream.h"
 #include "testing/harness.h"
 
@@ -37,11 +38,6 @@ constexpr char kLostNotice[] = "Shutting door down after lost carrier...";
 // What the telnet line offers before the door's first byte of data.
 constexpr char kTelnetOpening[] = "\xff\xfb\x00\xff\xfd\x00\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03";
 constexpr size_t kTelnetOpeningSize = sizeof kTelnetOpening - 1;
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
 
 std::vector<std::string> LogLines(const SetupDir& dir) {
   std::ifstream in(dir.Path("TAPDEK.LOG"), std::ios::binary);
@@ -139,7 +135,7 @@ void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
 // The byte count of a cut in `stream`, which is `opening` (the telnet
 // line's offers) and then the door's data; SIZE_MAX for none.
 size_t CutAt(Cut cut, const std::string& opening, const std::string& stream) {
-  const size_t query = stream.find(ScriptedCaller::kQuery, opening.size());
+  const size_t query = stream.find(kRipQuery, opening.size());
   switch (cut) {
     case Cut::kNothing: return 0;
     case Cut::kFirstByte: return 1;
@@ -268,7 +264,7 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
   opt.fds = {{caller.door_fd(), 3}};
   if (c.moment == Moment::kAtAnAskdoorPrompt) {
     opt.binary = std::string(TAPDEK_BINARY_DIR) + "/askdoor";
-    dir.Write("ASKDOOR.CFG", JoinLines({"Test BBS", "Sam Sysop", dir.Path("NODES.CNF")}));
+    dir.Write("ASKDOOR.CFG", Lines({"Test BBS", "Sam Sysop", dir.Path("NODES.CNF")}));
   }
   if (c.moment == Moment::kInAFailurePause) dir.WriteConfig("Test BBS", "Sam Sysop", dir.Path("MISSING.CNF"));
   const bool stalled = c.moment == Moment::kStalledBeforeTheQuery;
@@ -292,7 +288,7 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
           << door.stderr_text();
       break;
     case Moment::kWaitingForTheReply:
-      ASSERT_TRUE(caller.WaitFor(ScriptedCaller::kQuery, kSeenMs)) << door.stderr_text();
+      ASSERT_TRUE(caller.WaitFor(kRipQuery, kSeenMs)) << door.stderr_text();
       break;
     case Moment::kInTheExitDelay:
       ASSERT_TRUE(caller.WaitFor(ExpectedCallerStream(true, KeyboardScene()), kSeenMs)) << door.stderr_text();
@@ -393,7 +389,7 @@ TEST(EverySignalTest, EachDeadlySignalEndsTheDoorCleanly) {
   }
   for (Run& run : runs) {
     SCOPED_TRACE("signal " + std::to_string(run.signal));
-    ASSERT_TRUE(run.caller->WaitFor(ScriptedCaller::kQuery, kSeenMs)) << run.door.stderr_text();
+    ASSERT_TRUE(run.caller->WaitFor(kRipQuery, kSeenMs)) << run.door.stderr_text();
     run.door.Signal(run.signal);
   }
   for (Run& run : runs) {

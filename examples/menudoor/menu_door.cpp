@@ -7,7 +7,8 @@
 namespace menudoor {
 namespace {
 
-using namespace tapdek;
+// The kit's names read as a door author uses them; only this file sees them.
+using namespace tapdek;  // NOLINT(google-build-using-namespace)
 
 constexpr char kConfigFile[] = "MENUDOOR.CFG";
 constexpr char kFallbackConfigFile[] = "TAPDEK.CFG";

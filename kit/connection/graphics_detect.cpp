@@ -26,7 +26,7 @@ bool DetectGraphics(DoorContext& ctx) {
   DoorCheckTime(ctx);
   DoorSysopKeys(ctx);
   std::string reply;
-  ctx.comm.CommSend("\x1b[0!");
+  ctx.comm.CommSend(kRipQuery);
   // The window runs to the second change of the clock's second after the
   // query: more than one and at most two seconds. Its length is measured once
   // and slept out on the monotonic clock, not woken for at the first change

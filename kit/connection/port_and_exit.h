@@ -24,8 +24,7 @@ inline constexpr ExitMessage kReturningMessage = ExitMessage::kReturning;
 
 /// DoorExit's steps without the throw, for the end of a door's body, which
 /// returns right after: RunDoor then ends the program as DoorExit would have.
-/// The same call, without unwinding the stack (some 4 % of a short call's
-/// CPU). A carrier lost in its print or its delay still ends by DoorExit. The
+/// The same call, without unwinding the stack. A carrier lost in its print or its delay still ends by DoorExit. The
 /// kit is not to be used after it: a routine that would end the call again
 /// throws DoorEnd with the end already made.
 void DoorExitAndReturn(DoorContext& ctx, ExitMessage message, int exit_code = 0);

@@ -18,7 +18,7 @@
 #include "kit/termio/output.h"
 #include "kit/supervision/status_line_internal.h"
 #include "kit/termio/output_internal.h"
-#include "platform/text_fields.h"
+#include "platform/pure/text_fields.h"
 
 namespace tapdek {
 namespace {

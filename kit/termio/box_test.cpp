@@ -16,7 +16,6 @@ namespace tapdek {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 const char kTl = '\xda', kH = '\xc4', kTr = '\xbf', kV = '\xb3', kBl = '\xc0', kBr = '\xd9';
 

@@ -27,9 +27,6 @@ class CallerByteSet {
     for (int b : {13, 8, 32, 33, 34}) allowed_[b] = true;
   }
   bool Contains(int byte) const {
-    // Looked up after upper-casing, which never moves a byte into or out of
-    // the set; kept for the same answer on every byte.
-    if (byte >= 'a' && byte <= 'z') byte -= 'a' - 'A';
     return byte >= 0 && byte < 256 && allowed_[byte];
   }
 
@@ -189,9 +186,7 @@ std::string DoorPromptInput(DoorContext& ctx, int width, int auto_end, int input
   int field_col = col + static_cast<int>(prompt.size()) + 1;
   DoorPrintAt(ctx, row, field_col, std::string(width > 0 ? width : 0, ' '));
   DoorLocate(ctx, row, field_col);
-  DoorInputLine(ctx, auto_end, width, mask);
-  ctx.s.InputUpper = UpperCase(ctx.s.InputText);
-  return ctx.s.InputText;
+  return DoorInputLine(ctx, auto_end, width, mask);
 }
 
 std::string DoorInputLine(DoorContext& ctx, const InputOptions& o) {

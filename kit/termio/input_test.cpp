@@ -17,7 +17,6 @@ namespace tapdek {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 const std::string kF3 = FakeKeyboard::Extended(61);
 

@@ -7,7 +7,7 @@
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/port_and_exit_internal.h"
 #include "kit/supervision/status_line.h"
-#include "platform/text_fields.h"
+#include "platform/pure/text_fields.h"
 #include "kit/supervision/status_line_internal.h"
 
 namespace tapdek {

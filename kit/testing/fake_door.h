@@ -107,8 +107,8 @@ struct FakeDoor {
   /// COM1, and the command tail "1". DoorInit then opens `line` for COM1.
   void SetUpCall(const std::string& config = "TAPDEK.CFG") {
     files.Put(config, "My BBS\r\nSam Sysop\r\nNODES.CNF\r\n");
-    files.Put("NODES.CNF", samples::Record("/bbs/node1", "DOOR.SYS"));
-    files.Put("/bbs/node1/DOOR.SYS", samples::kSampleDoorSys);
+    files.Put("NODES.CNF", samples::NodeRecord("/bbs/node1", "DOOR.SYS"));
+    files.Put("/bbs/node1/DOOR.SYS", samples::DoorSysFile());
     AddLine("COM1", line);
     ctx.command_tail = "1";
   }
