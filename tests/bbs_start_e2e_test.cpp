@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -200,8 +202,21 @@ TEST_F(BbsStartTest, RealDropFilesOfTheOtherFormatsStartTheCall) {
     SetupDir dir;
     dir.WriteConfig("Test BBS", "Sam Sysop", dir.Path("NODES.CNF"));
     dir.WriteNodes("NODES.CNF", {e2e::NodeRecord(dir.Path(way.folder), name)});
-    dir.Write(std::string(way.folder) + "/" + name,
-              e2e::ReadFileBytes(e2e::SourceDir() + "/kit/connection/testdata/real/" + file));
+    std::string bytes = e2e::ReadFileBytes(e2e::SourceDir() + "/kit/connection/testdata/real/" + file);
+    if (name == "EXITINFO.BBS") {
+      // Its minutes left are the limit less the time since log-on: the log-on
+      // is made now, as the BBS writes it at the call, or the door would find
+      // the caller's time gone at some hours of the day.
+      const time_t now = time(nullptr);
+      tm local{};
+      localtime_r(&now, &local);
+      char hhmm[6];
+      std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", local.tm_hour, local.tm_min);
+      constexpr size_t kLoginTime = 420;  // String[5], "HH:MM", after its length byte
+      ASSERT_GT(bytes.size(), kLoginTime + 5);
+      bytes.replace(kLoginTime + 1, 5, hhmm);
+    }
+    dir.Write(std::string(way.folder) + "/" + name, bytes);
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     TelnetCaller caller(sv[1], /*telnet=*/std::string(way.line).starts_with("telnet"));
