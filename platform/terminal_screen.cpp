@@ -7,6 +7,8 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 
 #include "platform/cp437.h"
@@ -25,16 +27,41 @@ constexpr size_t kOutputQueue = 4096;
 
 bool Acts(unsigned char b) { return b == 7 || b == 8 || b == 9 || b == 10 || b == 13; }
 
+// The code point each byte shows as, as the model's own glyphs hold them.
+const std::array<char32_t, 256>& GlyphCodePoints() {
+  static const std::array<char32_t, 256> table = [] {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view u = Cp437ToUtf8(static_cast<unsigned char>(b));
+      const auto c = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(u[i])); };
+      if (u.size() == 1) t[b] = c(0);
+      else if (u.size() == 2) t[b] = (c(0) & 0x1F) << 6 | (c(1) & 0x3F);
+      else if (u.size() == 3) t[b] = (c(0) & 0x0F) << 12 | (c(1) & 0x3F) << 6 | (c(2) & 0x3F);
+      else if (u.size() == 4) t[b] = (c(0) & 0x07) << 18 | (c(1) & 0x3F) << 12 | (c(2) & 0x3F) << 6 | (c(3) & 0x3F);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// A CSI after which a glyph lands where the cursor is and moves it one
+// column on: colours, moves, erases and the ANSI.SYS modes. Any other (a
+// scroll region, insert mode, no wrap) leaves glyphs to the model for good.
+bool KeepsGlyphsPlain(std::string_view csi) {
+  const char final = csi.back();
+  std::string_view params = csi.substr(2, csi.size() - 3);
+  if (!params.empty() && params.front() == '=' && (final == 'h' || final == 'l')) return true;
+  for (char c : params)
+    if (c != ';' && (c < '0' || c > '9')) return false;
+  return std::string_view("mHfABCDGJK").find(final) != std::string_view::npos;
+}
+
 }  // namespace
 
 struct TerminalScreen::Impl {
   Impl(int fd_in, Charset cs) : fd(fd_in), charset(cs) {
     tracking = fd < 0;
-    if (fd >= 0) {
-      NewModel();
-      screen = vterm_obtain_screen(vt);
-      vterm_screen_reset(screen, 1);
-    }
+    if (fd >= 0) NewModel();
     // With no terminal only the cursor is read back: the door's own moves
     // are followed by hand (below), and the model is made only for a
     // sequence that is not one of them.
@@ -49,7 +76,93 @@ struct TerminalScreen::Impl {
     // The model's answers (to a status request, say) go nowhere.
     vterm_output_set_callback(vt, [](const char*, size_t, void*) {}, nullptr);
     state = vterm_obtain_state(vt);
-    if (fd < 0) vterm_state_reset(state, 1);
+    if (fd >= 0) {
+      static const VTermStateCallbacks kCallbacks = [] {
+        VTermStateCallbacks c{};
+        c.putglyph = [](VTermGlyphInfo* info, VTermPos pos, void* self) {
+          static_cast<Impl*>(self)->PutGlyph(info, pos);
+          return 1;
+        };
+        c.scrollrect = [](VTermRect rect, int down, int right, void* self) {
+          static_cast<Impl*>(self)->ScrollRect(rect, down, right);
+          return 1;
+        };
+        c.erase = [](VTermRect rect, int, void* self) {
+          static_cast<Impl*>(self)->Erase(rect);
+          return 1;
+        };
+        return c;
+      }();
+      vterm_state_set_callbacks(state, &kCallbacks, this);
+    }
+    vterm_state_reset(state, 1);
+  }
+
+  // --- The model's cells: the state layer parses and moves the cursor, and
+  // tells what it draws. Rows are a ring, so that the screen's scroll at
+  // every line's end moves no cells. ---
+
+  char32_t* Row(int r) { return &cells[static_cast<size_t>((top + r) % kRows) * kCols]; }
+
+  void PutGlyph(const VTermGlyphInfo* info, VTermPos pos) {
+    if (pos.row < 0 || pos.row >= kRows || pos.col < 0 || pos.col >= kCols) return;
+    char32_t* r = Row(pos.row);
+    r[pos.col] = info->chars[0];
+    for (int i = 1; i < info->width && pos.col + i < kCols; ++i) r[pos.col + i] = 0;
+  }
+
+  void Erase(VTermRect rect) {
+    for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, kRows); ++r) {
+      char32_t* row_cells = Row(r);
+      std::fill(row_cells + std::clamp(rect.start_col, 0, kCols), row_cells + std::clamp(rect.end_col, 0, kCols), 0);
+    }
+  }
+
+  // Content in `rect` moves up by `down` rows and left by `right` columns
+  // (back for negative ones); what is left behind is erased.
+  void ScrollRect(VTermRect rect, int down, int right) {
+    rect.start_row = std::max(rect.start_row, 0), rect.end_row = std::min(rect.end_row, kRows);
+    rect.start_col = std::max(rect.start_col, 0), rect.end_col = std::min(rect.end_col, kCols);
+    const int height = rect.end_row - rect.start_row, width = rect.end_col - rect.start_col;
+    if (height <= 0 || width <= 0) return;
+    if (std::abs(down) >= height || std::abs(right) >= width) return Erase(rect);
+    if (right == 0 && width == kCols) {
+      // Whole rows: turn the ring and put back the rows outside the region.
+      std::array<char32_t, kRows * kCols> kept;
+      for (int r = 0; r < kRows; ++r)
+        if (r < rect.start_row || r >= rect.end_row) std::copy_n(Row(r), kCols, &kept[r * kCols]);
+      top = ((top + down) % kRows + kRows) % kRows;
+      for (int r = 0; r < kRows; ++r)
+        if (r < rect.start_row || r >= rect.end_row) std::copy_n(&kept[r * kCols], kCols, Row(r));
+    } else {
+      std::array<char32_t, kRows * kCols> old;
+      for (int r = 0; r < kRows; ++r) std::copy_n(Row(r), kCols, &old[r * kCols]);
+      for (int r = rect.start_row; r < rect.end_row; ++r)
+        for (int c = rect.start_col; c < rect.end_col; ++c) {
+          const int from_r = r + down, from_c = c + right;
+          if (from_r >= rect.start_row && from_r < rect.end_row && from_c >= rect.start_col && from_c < rect.end_col)
+            Row(r)[c] = old[from_r * kCols + from_c];
+        }
+    }
+    VTermRect gone = rect;
+    if (down > 0) gone.start_row = rect.end_row - down;
+    if (down < 0) gone.end_row = rect.start_row - down;
+    if (down != 0) Erase(gone);
+    gone = rect;
+    if (right > 0) gone.start_col = rect.end_col - right;
+    if (right < 0) gone.end_col = rect.start_col - right;
+    if (right != 0) Erase(gone);
+  }
+
+  // The model's cursor is behind by a run of glyphs drawn past it (Glyphs):
+  // it is put where they left it before the model takes anything else,
+  // unless that is a CR, which puts it there itself.
+  void Hold(std::string_view bytes) {
+    if (behind) {
+      behind = false;
+      if (bytes.empty() || bytes.front() != '\r') held += "\x1b[" + std::to_string(column + 1) + "G";
+    }
+    held.append(bytes);
   }
 
   // --- The cursor followed by hand, as the model moves it, for a screen
@@ -168,10 +281,11 @@ struct TerminalScreen::Impl {
   // at the end of every write.
   void Model(std::string_view bytes) {
     if (tracking) return Track(bytes);
-    held.append(bytes);
+    Hold(bytes);
     column = -1;
   }
   void Settle() {
+    if (behind) Hold({});
     if (tracking || held.empty()) return;
     vterm_input_write(vt, held.data(), held.size());
     held.clear();
@@ -210,7 +324,7 @@ struct TerminalScreen::Impl {
       return;
     }
     const std::string_view utf8 = Cp437ToUtf8(b);
-    held.append(utf8);
+    Hold(utf8);
     column = at + 1;
     if (fd < 0) {
       // nothing to translate for
@@ -223,7 +337,60 @@ struct TerminalScreen::Impl {
     if (last_column) Both("\r\n");
   }
 
+  // A run of glyphs: those short of the last column go straight into the
+  // cells, past the model, whose cursor is put after them when it is next
+  // fed (Hold); the last column's glyph, and any while a CSI other than the
+  // door's plain ones is in force, take the model's way.
+  void Glyphs(std::string_view run) {
+    const std::array<char32_t, 256>& code_points = GlyphCodePoints();
+    size_t i = 0;
+    while (i < run.size()) {
+      if (!plain_glyphs || tracking) {
+        Glyph(static_cast<unsigned char>(run[i++]));
+        continue;
+      }
+      if (!behind) {
+        Settle();
+        VTermPos pos;
+        vterm_state_get_cursorpos(state, &pos);
+        glyph_row = pos.row;
+        column = pos.col;
+      }
+      const size_t room = column < kCols - 1 ? static_cast<size_t>(kCols - 1 - column) : 0;
+      const size_t n = std::min(room, run.size() - i);
+      if (n == 0) {
+        Glyph(static_cast<unsigned char>(run[i++]));
+        continue;
+      }
+      char32_t* cell = Row(glyph_row) + column;
+      bool ascii = true;  // shown as they are, in either character set
+      for (size_t k = 0; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(run[i + k]);
+        cell[k] = code_points[b];
+        ascii = ascii && b >= 32 && b < 127;
+      }
+      if (fd < 0) {
+      } else if (ascii) {
+        out.append(run.substr(i, n));
+      } else {
+        for (size_t k = 0; k < n; ++k) {
+          const auto b = static_cast<unsigned char>(run[i + k]);
+          if (charset == Charset::kUtf8) {
+            out.append(Cp437ToUtf8(b));
+          } else {
+            const bool control = b < 32 || b == 127 || b == 255;
+            out += control ? ' ' : static_cast<char>(b);
+          }
+        }
+      }
+      column += static_cast<int>(n);
+      behind = true;
+      i += n;
+    }
+  }
+
   void Sequence(std::string_view csi) {
+    if (!KeepsGlyphsPlain(csi)) plain_glyphs = false;
     if (csi == "\x1b[2J") {
       Both("\x1b[2J\x1b[H");  // DOS homes the cursor on a clear; terminals do not
     } else if (csi == "\x1b[s") {
@@ -322,8 +489,12 @@ struct TerminalScreen::Impl {
   bool fd_ok = true;
   bool stalled = false;
   VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
+  std::array<char32_t, kRows * kCols> cells{};
+  int top = 0;                // the ring's first row
+  bool plain_glyphs = true;   // no CSI yet that changes where a glyph lands
+  bool behind = false;        // the model's cursor is short of `column`
+  int glyph_row = 0;          // the row of the glyphs drawn past the model
   std::string held;  // for the model, not yet handed to it
   int column = -1;   // the model's cursor column, or a bound on it; -1 unknown
   enum { kText, kEsc, kCsi } parse = kText;
@@ -364,14 +535,36 @@ void TerminalScreen::Write(std::string_view bytes) {
       s.Feed(static_cast<unsigned char>(bytes[i++]));
     }
   }
-  for (; i < bytes.size(); ++i) s.Feed(static_cast<unsigned char>(bytes[i]));
+  while (i < bytes.size()) {
+    if (s.parse != Impl::kText) {
+      s.Feed(static_cast<unsigned char>(bytes[i++]));
+      continue;
+    }
+    size_t end = i;
+    while (end < bytes.size() && bytes[end] != '\x1b' && !Acts(static_cast<unsigned char>(bytes[end]))) ++end;
+    if (end > i) {
+      s.Glyphs(bytes.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    while (end < bytes.size() && Acts(static_cast<unsigned char>(bytes[end]))) ++end;
+    if (end > i) {
+      s.Both(bytes.substr(i, end - i));
+      i = end;
+    } else if (const size_t csi = Impl::WholeCsi(bytes.substr(i)); csi > 0) {
+      s.Sequence(bytes.substr(i, csi));
+      i += csi;
+    } else {
+      s.Feed(static_cast<unsigned char>(bytes[i++]));
+    }
+  }
   s.Settle();
   if (s.out.size() >= kOutputQueue) s.Flush();
 }
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   if (impl_->tracking) return impl_->TrackGlyphs(bytes.size());  // nothing held, nothing to flush
-  for (char c : bytes) impl_->Glyph(static_cast<unsigned char>(c));
+  impl_->Glyphs(bytes);
   impl_->Settle();
   if (impl_->out.size() >= kOutputQueue) impl_->Flush();
 }
@@ -409,11 +602,10 @@ void TerminalScreen::CursorPosition(int& row, int& col) {
 
 unsigned char TerminalScreen::CellAt(int row, int col) const {
   impl_->Settle();
-  if (impl_->screen == nullptr || row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
-  VTermScreenCell cell;
-  if (!vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, col - 1}, &cell)) return ' ';
-  if (cell.chars[0] == 0) return ' ';
-  const int b = UnicodeToCp437(cell.chars[0]);
+  if (impl_->fd < 0 || row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
+  const char32_t c = impl_->Row(row - 1)[col - 1];
+  if (c == 0) return ' ';
+  const int b = UnicodeToCp437(c);
   return b < 0 ? '?' : static_cast<unsigned char>(b);
 }
 
