@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -23,21 +25,31 @@ constexpr size_t kMaxSequence = 32;
 // How long a full terminal (a stuck sysop window) may hold up the door.
 constexpr int kWriteStallMs = 1000;
 // Output queued past this goes to the terminal without waiting for Flush.
-constexpr size_t kOutputQueue = 4096;
+constexpr size_t kOutputQueue = 16384;
 
 bool Acts(unsigned char b) { return b == 7 || b == 8 || b == 9 || b == 10 || b == 13; }
 
-// The code point each byte shows as, as the model's own glyphs hold them.
-const std::array<char32_t, 256>& GlyphCodePoints() {
-  static const std::array<char32_t, 256> table = [] {
-    std::array<char32_t, 256> t{};
+// A cell as the model holds it: the code page 437 byte its glyph reads back
+// as ('?' for none), 0 for an erased one.
+unsigned char CellByte(char32_t code_point) {
+  if (code_point == 0) return 0;
+  const int b = UnicodeToCp437(code_point);
+  return b < 0 ? '?' : static_cast<unsigned char>(b);
+}
+
+// The cell each byte written as a glyph leaves, as if the model drew it.
+const std::array<unsigned char, 256>& GlyphCells() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
     for (int b = 0; b < 256; ++b) {
       const std::string_view u = Cp437ToUtf8(static_cast<unsigned char>(b));
       const auto c = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(u[i])); };
-      if (u.size() == 1) t[b] = c(0);
-      else if (u.size() == 2) t[b] = (c(0) & 0x1F) << 6 | (c(1) & 0x3F);
-      else if (u.size() == 3) t[b] = (c(0) & 0x0F) << 12 | (c(1) & 0x3F) << 6 | (c(2) & 0x3F);
-      else if (u.size() == 4) t[b] = (c(0) & 0x07) << 18 | (c(1) & 0x3F) << 12 | (c(2) & 0x3F) << 6 | (c(3) & 0x3F);
+      char32_t cp = 0;
+      if (u.size() == 1) cp = c(0);
+      else if (u.size() == 2) cp = (c(0) & 0x1F) << 6 | (c(1) & 0x3F);
+      else if (u.size() == 3) cp = (c(0) & 0x0F) << 12 | (c(1) & 0x3F) << 6 | (c(2) & 0x3F);
+      else if (u.size() == 4) cp = (c(0) & 0x07) << 18 | (c(1) & 0x3F) << 12 | (c(2) & 0x3F) << 6 | (c(3) & 0x3F);
+      t[b] = CellByte(cp);
     }
     return t;
   }();
@@ -71,6 +83,7 @@ struct TerminalScreen::Impl {
   }
 
   void NewModel() {
+    known = false;
     vt = vterm_new(kRows, kCols);
     vterm_set_utf8(vt, 1);
     // The model's answers (to a status request, say) go nowhere.
@@ -102,18 +115,18 @@ struct TerminalScreen::Impl {
   // tells what it draws. Rows are a ring, so that the screen's scroll at
   // every line's end moves no cells. ---
 
-  char32_t* Row(int r) { return &cells[static_cast<size_t>((top + r) % kRows) * kCols]; }
+  unsigned char* Row(int r) { return &cells[static_cast<size_t>((top + r) % kRows) * kCols]; }
 
   void PutGlyph(const VTermGlyphInfo* info, VTermPos pos) {
     if (pos.row < 0 || pos.row >= kRows || pos.col < 0 || pos.col >= kCols) return;
-    char32_t* r = Row(pos.row);
-    r[pos.col] = info->chars[0];
+    unsigned char* r = Row(pos.row);
+    r[pos.col] = CellByte(info->chars[0]);
     for (int i = 1; i < info->width && pos.col + i < kCols; ++i) r[pos.col + i] = 0;
   }
 
   void Erase(VTermRect rect) {
     for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, kRows); ++r) {
-      char32_t* row_cells = Row(r);
+      unsigned char* row_cells = Row(r);
       std::fill(row_cells + std::clamp(rect.start_col, 0, kCols), row_cells + std::clamp(rect.end_col, 0, kCols), 0);
     }
   }
@@ -126,16 +139,18 @@ struct TerminalScreen::Impl {
     const int height = rect.end_row - rect.start_row, width = rect.end_col - rect.start_col;
     if (height <= 0 || width <= 0) return;
     if (std::abs(down) >= height || std::abs(right) >= width) return Erase(rect);
-    if (right == 0 && width == kCols) {
+    if (right == 0 && height == kRows && width == kCols) {
+      top = ((top + down) % kRows + kRows) % kRows;  // the whole screen: the ring alone
+    } else if (right == 0 && width == kCols) {
       // Whole rows: turn the ring and put back the rows outside the region.
-      std::array<char32_t, kRows * kCols> kept;
+      std::array<unsigned char, kRows * kCols> kept;
       for (int r = 0; r < kRows; ++r)
         if (r < rect.start_row || r >= rect.end_row) std::copy_n(Row(r), kCols, &kept[r * kCols]);
       top = ((top + down) % kRows + kRows) % kRows;
       for (int r = 0; r < kRows; ++r)
         if (r < rect.start_row || r >= rect.end_row) std::copy_n(&kept[r * kCols], kCols, Row(r));
     } else {
-      std::array<char32_t, kRows * kCols> old;
+      std::array<unsigned char, kRows * kCols> old;
       for (int r = 0; r < kRows; ++r) std::copy_n(Row(r), kCols, &old[r * kCols]);
       for (int r = rect.start_row; r < rect.end_row; ++r)
         for (int c = rect.start_col; c < rect.end_col; ++c) {
@@ -160,8 +175,11 @@ struct TerminalScreen::Impl {
   void Hold(std::string_view bytes) {
     if (behind) {
       behind = false;
-      if (bytes.empty() || bytes.front() != '\r') held += "\x1b[" + std::to_string(column + 1) + "G";
+      if (bytes.empty() || bytes.front() != '\r') held += "\x1b[" + std::to_string(glyph_col + 1) + "G";
     }
+    // A colour leaves the cursor where it is; anything else may move it.
+    const bool colour = bytes.size() >= 3 && bytes.back() == 'm' && bytes[0] == '\x1b' && KeepsGlyphsPlain(bytes);
+    known = known && colour;
     held.append(bytes);
   }
 
@@ -286,9 +304,17 @@ struct TerminalScreen::Impl {
   }
   void Settle() {
     if (behind) Hold({});
-    if (tracking || held.empty()) return;
-    vterm_input_write(vt, held.data(), held.size());
-    held.clear();
+    if (tracking) return;
+    if (!held.empty()) {
+      vterm_input_write(vt, held.data(), held.size());
+      held.clear();
+      known = false;
+    }
+    if (!known) {
+      VTermPos pos;
+      vterm_state_get_cursorpos(state, &pos);
+      glyph_row = pos.row, glyph_col = pos.col, known = true;
+    }
   }
 
   // Same bytes to the terminal and the model.
@@ -341,33 +367,28 @@ struct TerminalScreen::Impl {
   // cells, past the model, whose cursor is put after them when it is next
   // fed (Hold); the last column's glyph, and any while a CSI other than the
   // door's plain ones is in force, take the model's way.
-  void Glyphs(std::string_view run) {
-    const std::array<char32_t, 256>& code_points = GlyphCodePoints();
+  void Glyphs(std::string_view run, bool ascii) {
+    const std::array<unsigned char, 256>& glyph_cells = GlyphCells();
     size_t i = 0;
     while (i < run.size()) {
       if (!plain_glyphs || tracking) {
         Glyph(static_cast<unsigned char>(run[i++]));
         continue;
       }
-      if (!behind) {
-        Settle();
-        VTermPos pos;
-        vterm_state_get_cursorpos(state, &pos);
-        glyph_row = pos.row;
-        column = pos.col;
-      }
+      if (!known) Settle();
+      column = glyph_col;
       const size_t room = column < kCols - 1 ? static_cast<size_t>(kCols - 1 - column) : 0;
       const size_t n = std::min(room, run.size() - i);
       if (n == 0) {
         Glyph(static_cast<unsigned char>(run[i++]));
         continue;
       }
-      char32_t* cell = Row(glyph_row) + column;
-      bool ascii = true;  // shown as they are, in either character set
-      for (size_t k = 0; k < n; ++k) {
-        const auto b = static_cast<unsigned char>(run[i + k]);
-        cell[k] = code_points[b];
-        ascii = ascii && b >= 32 && b < 127;
+      unsigned char* cell = Row(glyph_row) + column;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(run.data() + i);
+      if (ascii) {
+        std::copy_n(bytes, n, cell);
+      } else {
+        for (size_t k = 0; k < n; ++k) cell[k] = glyph_cells[bytes[k]];
       }
       if (fd < 0) {
       } else if (ascii) {
@@ -383,7 +404,7 @@ struct TerminalScreen::Impl {
           }
         }
       }
-      column += static_cast<int>(n);
+      glyph_col = column += static_cast<int>(n);
       behind = true;
       i += n;
     }
@@ -490,11 +511,14 @@ struct TerminalScreen::Impl {
   bool stalled = false;
   VTerm* vt = nullptr;
   VTermState* state = nullptr;
-  std::array<char32_t, kRows * kCols> cells{};
+  std::array<unsigned char, kRows * kCols> cells{};
   int top = 0;                // the ring's first row
   bool plain_glyphs = true;   // no CSI yet that changes where a glyph lands
-  bool behind = false;        // the model's cursor is short of `column`
-  int glyph_row = 0;          // the row of the glyphs drawn past the model
+  // The cursor once what is held is fed, when `known`: past the glyphs drawn
+  // past the model when `behind`.
+  bool known = false;
+  bool behind = false;
+  int glyph_row = 0, glyph_col = 0;
   std::string held;  // for the model, not yet handed to it
   int column = -1;   // the model's cursor column, or a bound on it; -1 unknown
   enum { kText, kEsc, kCsi } parse = kText;
@@ -541,9 +565,23 @@ void TerminalScreen::Write(std::string_view bytes) {
       continue;
     }
     size_t end = i;
-    while (end < bytes.size() && bytes[end] != '\x1b' && !Acts(static_cast<unsigned char>(bytes[end]))) ++end;
+    bool ascii = true;  // printable ASCII, shown as it is in either character set
+    for (; end < bytes.size(); ++end) {
+      // Eight bytes at a time while all are printable ASCII (the bulk of
+      // any text): a byte past 126, or under 32, sets its top bit here.
+      uint64_t w;
+      while (bytes.size() - end >= 8 && (std::memcpy(&w, bytes.data() + end, 8),
+                                         ((w | (w + 0x0101010101010101) | ((w - 0x2020202020202020) & ~w)) &
+                                          0x8080808080808080) == 0))
+        end += 8;
+      if (end == bytes.size()) break;
+      const auto c = static_cast<unsigned char>(bytes[end]);
+      if (static_cast<unsigned char>(c - 32) < 95) continue;
+      if (c == 27 || Acts(c)) break;
+      ascii = false;
+    }
     if (end > i) {
-      s.Glyphs(bytes.substr(i, end - i));
+      s.Glyphs(bytes.substr(i, end - i), ascii);
       i = end;
       continue;
     }
@@ -564,7 +602,8 @@ void TerminalScreen::Write(std::string_view bytes) {
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   if (impl_->tracking) return impl_->TrackGlyphs(bytes.size());  // nothing held, nothing to flush
-  impl_->Glyphs(bytes);
+  impl_->Glyphs(bytes, std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c - 32) < 95; }));
   impl_->Settle();
   if (impl_->out.size() >= kOutputQueue) impl_->Flush();
 }
@@ -603,10 +642,8 @@ void TerminalScreen::CursorPosition(int& row, int& col) {
 unsigned char TerminalScreen::CellAt(int row, int col) const {
   impl_->Settle();
   if (impl_->fd < 0 || row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
-  const char32_t c = impl_->Row(row - 1)[col - 1];
-  if (c == 0) return ' ';
-  const int b = UnicodeToCp437(c);
-  return b < 0 ? '?' : static_cast<unsigned char>(b);
+  const unsigned char c = impl_->Row(row - 1)[col - 1];
+  return c == 0 ? ' ' : c;
 }
 
 }  // namespace tapdek
