@@ -68,7 +68,8 @@
 
 #include "bench/call_stream.h"
 #include "bench/output_text.h"
-#include "platform/process.h"
+#include "kit/testing/sample_drop_files.h"
+#include "platform/posix/process.h"
 
 extern char** environ;
 
@@ -105,12 +106,6 @@ int64_t NowNs() {
 
 double Seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -119,18 +114,10 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 // A door folder for node 1: the caller on COM1 in DOOR.SYS, driverless.
 bool WriteSetup(const std::string& dir) {
-  std::string record = dir;
-  record.resize(80, ' ');
-  record += "DOOR.SYS";
-  record.resize(97, ' ');
-  record += "N38400 ";
-  const std::string door_sys = Lines(
-      {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "JOE USER", "Anytown, USA", "555-555-1212",
-       "555-555-1313", "********", "50", "12", "12/20/26", "3600", "60", "GR", "24", "N", "1,2,3,4,5,6,7", "1",
-       "12/31/99", "7", "Z", "0", "0", "0", "99999", "01/01/80", "/bbs/data/", "/bbs/data/", "Sam Sysop", "Joe",
-       "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "20:15", "19:00", "9999", "0", "0", "0", "None", "0", "0"});
-  return WriteFile(dir + "/TAPDEK.CFG", Lines({"Bench BBS", "Sam Sysop", dir + "/NODES.CNF"})) &&
-         WriteFile(dir + "/NODES.CNF", record.substr(0, 104)) && WriteFile(dir + "/DOOR.SYS", door_sys);
+  namespace samples = tapdek::samples;
+  return WriteFile(dir + "/TAPDEK.CFG", samples::Lines({"Bench BBS", "Sam Sysop", dir + "/NODES.CNF"})) &&
+         WriteFile(dir + "/NODES.CNF", samples::NodeRecord(dir, "DOOR.SYS", "N", "38400")) &&
+         WriteFile(dir + "/DOOR.SYS", samples::DoorSysFile());
 }
 
 // A number after `key` in a /proc file of the process; -1 when absent.

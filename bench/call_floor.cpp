@@ -28,6 +28,7 @@
 
 #include "bench/call_stream.h"
 #include "bench/output_text.h"
+#include "platform/posix/terminal_modes.h"
 
 namespace {
 
@@ -85,17 +86,6 @@ void Log(int fd, const char* text) {
   if (fd >= 0 && n > 0) (void)!write(fd, line, stamp + static_cast<size_t>(n));
 }
 
-// The same raw mode the door's line sets.
-void MakeRaw(termios& t) {
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +119,7 @@ int main(int argc, char** argv) {
   const bool tty = tcgetattr(out, &saved) == 0;
   if (tty) {
     termios raw = saved;
-    MakeRaw(raw);
+    tapdek::SetRawMode(raw, tapdek::CharacterFormat::kEightBitsNoParity);  // the door's line's raw mode
     tcsetattr(out, TCSANOW, &raw);
   }
   if (!WriteAll(out, stream.to_query)) return 1;

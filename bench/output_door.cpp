@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
     for (size_t at = 0; at < all.size(); at += tapdek::bench::kOutputLineBytes)
       tapdek::DoorPrint(ctx, all.substr(at, tapdek::bench::kOutputLineBytes));
     ctx.call.ending = "text printed";
-    tapdek::DoorExitAndReturn(ctx, 0);
+    tapdek::DoorExitAndReturn(ctx, tapdek::kNoExitMessage);
   });
 }

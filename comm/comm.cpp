@@ -34,12 +34,16 @@ int FlowMask(int flow) {
 
 }  // namespace
 
-void Comm::CommOpen(int port, int& word, int data_bits, int parity, int stop_bits, int32_t speed, int flow,
-                    int use_fossil) {
+void Comm::CommOpen(const PortSettings& port_settings, int& word) {
+  const int port = port_settings.port;
+  const int32_t speed = port_settings.speed;
+  const int flow = static_cast<int>(port_settings.flow);
   port_ = port;
   if (port == 0) return;
   const int index = port - 1;
-  const LineSettings settings{speed, data_bits, parity, stop_bits, flow};
+  const LineSettings settings{speed, port_settings.data_bits, static_cast<int>(port_settings.parity),
+                              port_settings.stop_bits, flow};
+  const bool use_fossil = port_settings.use_fossil;
   if (use_fossil) {
     word = driver_.Init(index);
     if (speed == 0) return;
@@ -73,14 +77,14 @@ void Comm::CommFlush() {
   if (port_ != 0) driver_.FlushOutput(port_ - 1);
 }
 
-int Comm::CommCarrierLost() {
-  if (port_ == 0) return 0;
-  return driver_.Carrier(port_ - 1) ? 0 : 0x80;
+bool Comm::CommCarrierLost() {
+  if (port_ == 0) return false;
+  return !driver_.Carrier(port_ - 1);
 }
 
-int Comm::CommCarrierKnownLost() {
-  if (port_ == 0) return 0;
-  return driver_.CarrierKnown(port_ - 1) ? 0 : 0x80;
+bool Comm::CommCarrierKnownLost() {
+  if (port_ == 0) return false;
+  return !driver_.CarrierKnown(port_ - 1);
 }
 
 bool Comm::CommCallerStoppedReading() {
@@ -88,9 +92,9 @@ bool Comm::CommCallerStoppedReading() {
   return open != nullptr && open->StoppedReading();
 }
 
-int Comm::CommCharWaiting() {
-  if (port_ == 0) return 0;
-  return driver_.DataReady(port_ - 1) ? 1 : 0;
+bool Comm::CommCharWaiting() {
+  if (port_ == 0) return false;
+  return driver_.DataReady(port_ - 1);
 }
 
 int Comm::CommReadChar() {

@@ -18,7 +18,7 @@ class CommTest : public ::testing::Test {
   FakeLine* AddLine(const std::string& line_name) { return opener_.Add(line_name, std::make_unique<FakeLine>(clock_)); }
   int OpenFossil(int port, int32_t speed, int flow = 0) {
     int word = 0;
-    comm_.CommOpen(port, word, 8, 0, 1, speed, flow, 1);
+    comm_.CommOpen({.port = port, .speed = speed, .flow = static_cast<Flow>(flow), .use_fossil = true}, word);
     return word;
   }
 
@@ -31,13 +31,13 @@ TEST_F(CommTest, LocalModeOpensNothingAndAnswersQuietly) {
   FakeLine* line = AddLine("COM1");
   line->Feed("x");
   int word = 7;
-  comm_.CommOpen(0, word, 8, 0, 1, 38400, 0, 1);
+  comm_.CommOpen({.port = 0, .speed = 38400, .use_fossil = true}, word);
   EXPECT_EQ(word, 7);
   EXPECT_TRUE(opener_.opened.empty());
   EXPECT_EQ(comm_.line(), nullptr);
   comm_.CommSend("hello");
-  EXPECT_EQ(comm_.CommCarrierLost(), 0);
-  EXPECT_EQ(comm_.CommCharWaiting(), 0);
+  EXPECT_FALSE(comm_.CommCarrierLost());
+  EXPECT_FALSE(comm_.CommCharWaiting());
   comm_.CommPurgeInput();
   comm_.CommClose();
   EXPECT_EQ(line->sent(), "");
@@ -62,7 +62,7 @@ TEST_F(CommTest, FossilAnswerDependsOnSpeed) {
     FakeLine* line = opener.Add("COM2", std::make_unique<FakeLine>(clock));
     Comm comm(opener);
     int word = 0;
-    comm.CommOpen(2, word, 7, 2, 2, c.speed, 2, 1);
+    comm.CommOpen({.port = 2, .data_bits = 7, .parity = Parity::kEven, .stop_bits = 2, .speed = c.speed, .flow = Flow::kRtsCts, .use_fossil = true}, word);
     EXPECT_EQ(word, c.word);
     EXPECT_EQ(opener.opened, std::vector<std::string>{"COM2"});  // function 04h came first
     EXPECT_EQ(line->configured(), c.configured);
@@ -84,7 +84,7 @@ TEST_F(CommTest, FlowMaskReachesTheLine) {
     FakeLine* line = opener.Add("COM1", std::make_unique<FakeLine>(clock));
     Comm comm(opener);
     int word = 0;
-    comm.CommOpen(1, word, 8, 0, 1, 9600, flow, 1);
+    comm.CommOpen({.port = 1, .speed = 9600, .flow = static_cast<Flow>(flow), .use_fossil = true}, word);
     EXPECT_EQ(line->settings().flow, expected[flow]);
     EXPECT_EQ(line->settings().speed, 9600);
   }
@@ -92,28 +92,29 @@ TEST_F(CommTest, FlowMaskReachesTheLine) {
 
 TEST_F(CommTest, FossilWithoutLineAnswersZeroAndKeepsTheReason) {
   EXPECT_EQ(OpenFossil(3, 9600), 0);
-  EXPECT_EQ(comm_.driver().last_error(), "cannot open line COM3");
+  EXPECT_EQ(comm_.driver().last_error().Message(), "cannot open line COM3");
+  EXPECT_EQ(comm_.driver().last_error().kind, ErrorKind::kNotFound);
   EXPECT_EQ(comm_.line(), nullptr);
-  EXPECT_EQ(comm_.CommCarrierLost(), 0x80);
+  EXPECT_TRUE(comm_.CommCarrierLost());
 }
 
 TEST_F(CommTest, DriverlessTakesAnySpeedAndLeavesTheIrqWord) {
   FakeLine* line = AddLine("COM4");
   int irq = 0;
-  comm_.CommOpen(4, irq, 8, 1, 1, 57600, 3, 0);
+  comm_.CommOpen({.port = 4, .parity = Parity::kOdd, .speed = 57600, .flow = Flow::kBoth}, irq);
   EXPECT_EQ(irq, 0);
   EXPECT_EQ(comm_.line(), line);
   EXPECT_EQ(line->settings().speed, 57600);
   EXPECT_EQ(line->settings().parity, 1);
   EXPECT_EQ(line->settings().flow, 3);
-  EXPECT_EQ(comm_.CommCarrierLost(), 0);
+  EXPECT_FALSE(comm_.CommCarrierLost());
 }
 
 TEST_F(CommTest, DriverlessWithMissingLineShowsAsLostCarrier) {
   int irq = 0;
-  comm_.CommOpen(1, irq, 8, 0, 1, 19200, 0, 0);
-  EXPECT_EQ(comm_.CommCarrierLost(), 0x80);
-  EXPECT_EQ(comm_.CommCharWaiting(), 0);
+  comm_.CommOpen({.port = 1, .speed = 19200}, irq);
+  EXPECT_TRUE(comm_.CommCarrierLost());
+  EXPECT_FALSE(comm_.CommCharWaiting());
   comm_.CommSend("dropped");
   comm_.CommPurgeInput();
   comm_.CommClose();
@@ -125,7 +126,7 @@ TEST_F(CommTest, SendStopsAtHangUp) {
   line->HangUpAfterSent(3);
   comm_.CommSend("abcdef");
   EXPECT_EQ(line->sent(), "abc");
-  EXPECT_EQ(comm_.CommCarrierLost(), 0x80);
+  EXPECT_TRUE(comm_.CommCarrierLost());
   comm_.CommSend("more");
   EXPECT_EQ(line->sent(), "abc");
 }
@@ -133,19 +134,19 @@ TEST_F(CommTest, SendStopsAtHangUp) {
 TEST_F(CommTest, ReceiveWaitingAndPurge) {
   FakeLine* line = AddLine("COM1");
   OpenFossil(1, 0);
-  EXPECT_EQ(comm_.CommCharWaiting(), 0);
+  EXPECT_FALSE(comm_.CommCharWaiting());
   line->Feed("ab\xff");
-  EXPECT_NE(comm_.CommCharWaiting(), 0);
+  EXPECT_TRUE(comm_.CommCharWaiting());
   EXPECT_EQ(comm_.CommReadChar(), 'a');
   comm_.CommPurgeInput();
   EXPECT_EQ(line->purges(), 1);
-  EXPECT_EQ(comm_.CommCharWaiting(), 0);
+  EXPECT_FALSE(comm_.CommCharWaiting());
   EXPECT_EQ(comm_.CommReadChar(), -1);
   line->Feed("\xff");
   EXPECT_EQ(comm_.CommReadChar(), 255);
   line->Feed("z");
   line->HangUp();
-  EXPECT_EQ(comm_.CommCharWaiting(), 0);  // no carrier: nothing is said to wait
+  EXPECT_FALSE(comm_.CommCharWaiting());  // no carrier: nothing is said to wait
 }
 
 TEST_F(CommTest, StatusBits) {
@@ -167,7 +168,7 @@ TEST_F(CommTest, CloseReleasesTheLineOnce) {
   comm_.CommClose();
   EXPECT_TRUE(line->closed());
   EXPECT_EQ(comm_.line(), nullptr);
-  EXPECT_EQ(comm_.CommCarrierLost(), 0x80);
+  EXPECT_TRUE(comm_.CommCarrierLost());
   // The release that follows polls for an empty transmitter and must see one.
   EXPECT_NE(comm_.driver().Status(0) & FossilDriver::kTxEmpty, 0);
   comm_.driver().Deinit(0);

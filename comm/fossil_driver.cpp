@@ -9,14 +9,14 @@ std::string FossilDriver::LineFor(int port_index) {
 
 bool FossilDriver::OpenLine(int port_index, const LineSettings& settings) {
   Deinit(port_);
-  std::string error;
+  Error error;
   line_ = opener_.Open(LineFor(port_index), error);
   if (!line_) {
     error_ = error;
     port_ = -1;
     return false;
   }
-  error_.clear();
+  error_ = {};
   port_ = port_index;
   settings_ = settings;
   return true;

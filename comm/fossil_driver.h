@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/line.h"
 #include "platform/line_opener.h"
 
@@ -64,7 +65,8 @@ class FossilDriver {
 
   /// The open line, or null.
   Line* line() { return port_ >= 0 ? line_.get() : nullptr; }
-  const std::string& last_error() const { return error_; }
+  /// Why the last open failed.
+  const Error& last_error() const { return error_; }
 
  private:
   bool Opened(int port_index) const { return line_ && port_ >= 0 && port_index == port_; }
@@ -78,7 +80,7 @@ class FossilDriver {
   std::unique_ptr<Line> line_;
   int port_ = -1;
   LineSettings settings_;
-  std::string error_;
+  Error error_;
 };
 
 }  // namespace tapdek

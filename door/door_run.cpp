@@ -11,24 +11,30 @@
 #include "kit/termio/output.h"
 
 namespace tapdek {
+namespace {
+
+// Where the sysop's screen says the scene is on its way.
+constexpr Position kActivatingAt{.row = 3, .col = 1};
+
+}  // namespace
 
 void TapdekRun(DoorContext& ctx) {
   ctx.s.DoorName = "TAPDEK v3.02";
   // The node file's path lives only until DoorInit has it.
   DoorInit(ctx, ReadDoorConfig(ctx, {kTapdekConfigFile}));
   DetectGraphics(ctx);
-  DoorColor(ctx, 13, 0, 0);
+  DoorColor(ctx, Color::kLightMagenta, Color::kBlack);
   if (ctx.s.RipCapable == 0) {
     DoorClearScreen(ctx);
     ctx.call.ending = "plain caller";
-    DoorExitAndReturn(ctx, 0);
+    DoorExitAndReturn(ctx, kNoExitMessage);
     return;
   }
-  LocalTextColor(ctx, 15, 0);
+  LocalTextColor(ctx, Color::kWhite, Color::kBlack);
   DoorClearScreen(ctx);
   LocalClearScreen(ctx);
-  LocalTextColor(ctx, 12, 0);
-  LocalLocate(ctx, 3, 1);
+  LocalTextColor(ctx, Color::kLightRed, Color::kBlack);
+  LocalLocate(ctx, kActivatingAt);
   LocalWriteLine(ctx, "Activating Tapdek...");
   ctx.call.ending = "scene sent";
   // RIPscrip commands count only at the start of a line, and the clear left
@@ -39,7 +45,7 @@ void TapdekRun(DoorContext& ctx) {
   scene.reserve(2400);
   for (const std::string& line : KeyboardScene()) scene.append(line).append(ctx.s.CrLf);
   ctx.comm.CommSend(scene);
-  DoorExitAndReturn(ctx, 0);
+  DoorExitAndReturn(ctx, kNoExitMessage);
 }
 
 }  // namespace tapdek

@@ -7,35 +7,23 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "kit/connection/graphics_detect.h"
 #include "kit/door_end.h"
 #include "kit/testing/fake_door.h"
+#include "kit/testing/sample_drop_files.h"
 
 namespace tapdek {
 namespace {
 
-const char kQuery[] = "\x1b[0!";
 const char kNodeFile[] = "/bbs/NODES.CNF";
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
+using samples::Lines;
 
 std::string Record(const std::string& dir, const std::string& name) {
-  std::string r = dir;
-  r.resize(80, ' ');
-  r += name;
-  r.resize(97, ' ');
-  r += "N 38400";
-  return r;
+  return samples::NodeRecord(dir, name, "N", "38400");
 }
 
-const std::string kDoorSys = Lines(
-    {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "JOE USER", "Anytown, USA", "555-555-1212",
-     "555-555-1313", "********", "50", "12", "12/20/26", "3600", "60", "GR", "24", "N", "1,2,3,4,5,6,7", "1",
-     "12/31/99", "7", "Z", "0", "0", "0", "99999", "01/01/80", "/bbs/data/", "/bbs/data/", "Sam Sysop", "Joe",
-     "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "20:15", "19:00", "9999", "0", "0", "0", "None", "0", "0"});
+const std::string kDoorSys = samples::DoorSysFile();
 
 // The door on node `tail` with a caller on COM1 whose terminal answers the
 // query with `reply` (or not at all).
@@ -45,7 +33,7 @@ struct Call {
     door.files.Put(kNodeFile, Record("/bbs/node", "door.sys"));
     door.files.Put("/bbs/node/door.sys", kDoorSys);  // as the record wrote it
     door.AddLine("COM1", door.line);
-    if (reply) door.line.ReplyTo(kQuery, *reply);
+    if (reply) door.line.ReplyTo(kRipQuery, *reply);
   }
   int Run() {
     return door.RunBody([&] { TapdekRun(door.ctx); });
@@ -118,7 +106,7 @@ TEST(DoorRunTest, RipTerminalGetsTheSceneInOneSendOnALineOfItsOwn) {
             (std::vector<std::string>{whole, "\x1b[13;1H", "\x1b[1;1H"}));
   // Colour and clear come before the scene, after the query.
   const std::string before = call.door.line.sent().substr(0, call.door.line.sent().find(scene[0]));
-  const size_t query = before.find(kQuery);
+  const size_t query = before.find(kRipQuery);
   ASSERT_NE(query, std::string::npos);
   EXPECT_NE(before.find("\x1b[0m\x1b[1;35m\x1b[40m", query), std::string::npos);
   EXPECT_NE(before.find("\x1b[2J", query), std::string::npos);
@@ -136,7 +124,7 @@ TEST(DoorRunTest, OtherTerminalsTakeThePlainPath) {
     EXPECT_EQ(call.door.ctx.s.RipCapable, 0) << reply.value_or("(none)");
     const std::string& sent = call.door.line.sent();
     EXPECT_EQ(sent.find("|1U"), std::string::npos) << reply.value_or("(none)");
-    const std::string after = sent.substr(sent.find(kQuery));
+    const std::string after = sent.substr(sent.find(kRipQuery));
     EXPECT_NE(after.find("\x1b[0m\x1b[1;35m\x1b[40m"), std::string::npos);
     EXPECT_NE(after.find("\x1b[2J"), std::string::npos);
     EXPECT_FALSE(call.LocalShows("Activating Tapdek..."));

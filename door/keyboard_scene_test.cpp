@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/termio/keys.h"
-#include "platform/key_decoder.h"
+#include "platform/pure/key_decoder.h"
 
 #include <algorithm>
 #include <map>

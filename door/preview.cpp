@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "door/keyboard_scene.h"
-#include "platform/file_writer.h"
+#include "platform/posix/file_writer.h"
 #include "render/png_writer.h"
 #include "render/rip_renderer.h"
 

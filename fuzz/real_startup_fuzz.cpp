@@ -25,6 +25,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/startup_input.h"
 #include "kit/call_log.h"
+#include "kit/connection/graphics_detect.h"
 #include "kit/connection/node_config.h"
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
@@ -32,10 +33,10 @@
 #include "platform/fakes/fake_keyboard.h"
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/fake_services.h"
-#include "platform/own_descriptors.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_line_opener.h"
-#include "platform/posix_log_file.h"
+#include "platform/posix/own_descriptors.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/line_opener.h"
+#include "platform/posix/log_file.h"
 
 namespace {
 
@@ -156,9 +157,9 @@ class GuardedLineOpener : public tapdek::LineOpener {
  public:
   explicit GuardedLineOpener(int line_fd) : line_fd_(line_fd) {}
   std::string LineForPort(int com_port) override { return real_.LineForPort(com_port); }
-  std::unique_ptr<tapdek::Line> Open(const std::string& line_name, std::string& error) override {
+  std::unique_ptr<tapdek::Line> Open(const std::string& line_name, tapdek::Error& error) override {
     if (line_name == "stdio" || Foreign(line_name)) {
-      error = "COM line " + line_name + ": held by the fuzzer";
+      error = {tapdek::ErrorKind::kNotOpen, "COM line " + line_name, "held by the fuzzer"};
       return nullptr;
     }
     return real_.Open(line_name, error);
@@ -246,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool replied = false;
   waiter.on_wait = [&] {
     received += ReadAll(caller);
-    if (!replied && received.find("\x1b[0!") != std::string::npos) {
+    if (!replied && received.find(tapdek::kRipQuery) != std::string::npos) {
       replied = true;
       (void)!send(caller, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
@@ -267,13 +268,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       code = end.code;
     } catch (const tapdek::FatalError& e) {
       failure = e.what();
+      ctx.call.failure = e.error();  // as RunDoor logs it
       code = tapdek::kFatalExitCode;
     }
     FUZZ_CHECK(code == 0 || code == tapdek::kFatalExitCode, std::to_string(code));
-    if (!failure && !ctx.call.failure.empty()) failure = ctx.call.failure;
+    if (!failure && ctx.call.failure) failure = ctx.call.failure->Message();
     if (failure) FUZZ_CHECK(NamesWhatToFix(*failure, names), "a failure that names nothing to fix: " + *failure);
     ctx.comm.CommClose();
-    ctx.call.failure = failure.value_or("");
     log.Ended(ctx.s, ctx.call, code);
   }
   received += ReadAll(caller);

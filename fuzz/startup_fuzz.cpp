@@ -12,6 +12,7 @@
 #include "door/door_run.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/startup_input.h"
+#include "kit/connection/graphics_detect.h"
 #include "kit/connection/node_config.h"
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int port = 1; port <= 9; ++port) door.AddLine("COM" + std::to_string(port), door.line);
   door.AddLine("fd:5", door.line);
   door.AddLine("telnet-fd:5", door.line);
-  door.line.ReplyTo("\x1b[0!", reply);
+  door.line.ReplyTo(tapdek::kRipQuery, reply);
 
   try {
     tapdek::TapdekRun(door.ctx);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/telnet_line.h"
+#include "platform/posix/telnet_line.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fds[2];
   FUZZ_CHECK(socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0, "socketpair");
   const int door_fd = fds[0], caller_fd = fds[1];
-  std::string error;
+  tapdek::Error error;
   std::unique_ptr<tapdek::Line> line = tapdek::OpenTelnetFd(door_fd, error);
-  FUZZ_CHECK(line != nullptr, error);
+  FUZZ_CHECK(line != nullptr, error.Message());
   line->Flush();
   Drain(caller_fd);  // the door's opening negotiation
 

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const tapdek::FatalError& e) {
     FUZZ_CHECK(e.file() == "TAPDEK.CFG", e.what());
-    FUZZ_CHECK(e.failure() == "Input past end of file", e.what());
+    FUZZ_CHECK(e.kind() == tapdek::ErrorKind::kTooShort, e.what());
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "kit/connection/line_choice.h"
+#include "platform/error.h"
 
 namespace tapdek {
 
@@ -41,9 +43,10 @@ struct CallFacts {
   LineChoice line;
   /// How the call ended, for the call log ("scene sent", "lost carrier", ...).
   std::string ending;
-  /// A start-up failure for standard error (one line, naming the file or
-  /// setting); the door then ends with exit code 2.
-  std::string failure;
+  /// A start-up failure (its kind, and the file or setting it names); the
+  /// door then ends with exit code 2 and reports it in one line on standard
+  /// error and in the call log.
+  std::optional<Error> failure;
   /// Set by DoorExit (DoorExitAndReturn) once it has run: the exit code it
   /// chose.
   bool ended = false;

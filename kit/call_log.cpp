@@ -1,7 +1,7 @@
 #include "kit/call_log.h"
 
 #include "kit/call_facts.h"
-#include "platform/cp437.h"
+#include "platform/pure/cp437.h"
 
 namespace tapdek {
 namespace {
@@ -88,10 +88,13 @@ std::string CallStartText(const DoorState& s, const CallFacts& call) {
 
 std::string CallEndText(const DoorState& s, const CallFacts& call, int exit_code, bool started) {
   std::string how = call.ending.empty() ? "door's end" : call.ending;
-  if (!call.failure.empty()) how = "start-up failure: " + call.failure;
+  if (call.failure) how = "start-up failure: " + call.failure->Message();
   std::string text = Head(s, call, "end");
   if (started) text += std::string(" rip ") + (s.RipCapable ? "yes" : "no");
-  return text + " ended " + Quoted(how) + " exit " + std::to_string(exit_code);
+  text += " ended " + Quoted(how);
+  // The kind, in words that stay, for whoever sorts the log's failures.
+  if (call.failure) text += std::string(" error ") + ErrorKindName(call.failure->kind);
+  return text + " exit " + std::to_string(exit_code);
 }
 
 void CallLog::Started(const DoorState& s, const CallFacts& call) {

@@ -41,12 +41,12 @@ TEST_F(CallLogTest, ACallGetsAStartAndAnEndLine) {
 
 TEST_F(CallLogTest, AFailedStartGetsOneLineWithTheFailure) {
   call_.line = {};
-  call_.failure = "/bbs/NODES.CNF: File not found";
+  call_.failure = Error{ErrorKind::kNotFound, "/bbs/NODES.CNF", "File not found"};
   log_.Ended(s_, call_, 2);
   ASSERT_EQ(file_.lines.size(), 1u);
   EXPECT_EQ(file_.lines[0],
             "2026-12-23 10:00:00 node 3 end caller \"Joe User\" line \"none: the start failed before the line "
-            "was chosen\" ended \"start-up failure: /bbs/NODES.CNF: File not found\" exit 2\n");
+            "was chosen\" ended \"start-up failure: /bbs/NODES.CNF: File not found\" error not-found exit 2\n");
 }
 
 // A start that failed before DoorInit (TAPDEK.CFG unreadable) logs the node
@@ -57,7 +57,7 @@ TEST_F(CallLogTest, AFailedStartNamesTheNodeAndLineItWasGiven) {
   call_.line = {};
   call_.node_given = 4;
   call_.named_line = {"fd:3", "--line"};
-  call_.failure = "TAPDEK.CFG: Permission denied";
+  call_.failure = Error{ErrorKind::kPermission, "TAPDEK.CFG", "Permission denied"};
   log_.Ended(s_, call_, 2);
   EXPECT_NE(file_.lines[0].find(" node 4 end caller \"Joe User\" line \"fd:3 (--line), not opened\" ended "),
             std::string::npos)
@@ -81,11 +81,11 @@ TEST_F(CallLogTest, ControlBytesAndQuotesInANameCannotBreakTheLine) {
 // byte or an encoded C1 control becomes '?'.
 TEST_F(CallLogTest, NamesAreWrittenAsTheScreenShowsThemAndNoC1ControlGetsThrough) {
   s_.UserName = "J\x81rgen \x9b[2J \x84";
-  call_.failure = "/bbs/\xc3\xa9t\xc3\xa9: \x9b[2J \xc2\x9b \xff";
+  call_.failure = Error{ErrorKind::kNotFound, "", "/bbs/\xc3\xa9t\xc3\xa9: \x9b[2J \xc2\x9b \xff"};
   log_.Ended(s_, call_, 2);
   const std::string& line = file_.lines[0];
   EXPECT_NE(line.find(" caller \"J\u00fcrgen \u00a2[2J \u00e4\" "), std::string::npos) << line;
-  EXPECT_NE(line.find("/bbs/\u00e9t\u00e9: ?[2J ?? ?\" exit 2"), std::string::npos) << line;
+  EXPECT_NE(line.find("/bbs/\u00e9t\u00e9: ?[2J ?? ?\" error not-found exit 2"), std::string::npos) << line;
   for (const char c : line) {
     const auto b = static_cast<unsigned char>(c);
     EXPECT_FALSE(b < 0x20 && b != '\n') << line;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <optional>
 
 #include "platform/error.h"
 
@@ -13,35 +13,13 @@ namespace tapdek {
 /// Thrown by DoorExit once its steps are done: the program unwinds to
 /// RunDoor, which returns `code` as the program's exit code (errorlevel).
 /// `failure`, when set, is the start-up failure RunDoor reports on standard
-/// error.
+/// error and in the call log.
 struct DoorEnd {
   int code;
-  std::string failure;
+  std::optional<Error> failure;
 };
 
-/// A failure the sysop must fix (a missing or short file): RunDoor reports it
-/// on standard error, with the file and the failure, and ends with exit code 2.
-class FatalError {
- public:
-  FatalError(ErrorKind kind, const std::string& file, const std::string& failure)
-      : kind_(kind), file_(file), failure_(failure), what_(file + ": " + failure) {}
-  /// The error as read, named by `file` (which may be the path as the sysop
-  /// wrote it rather than as it was found).
-  FatalError(const std::string& file, const Error& error) : FatalError(error.kind, file, error.failure) {}
-  ErrorKind kind() const { return kind_; }
-  const std::string& file() const { return file_; }
-  const std::string& failure() const { return failure_; }
-  /// "file: failure".
-  const char* what() const { return what_.c_str(); }
-
- private:
-  ErrorKind kind_;
-  std::string file_;
-  std::string failure_;
-  std::string what_;
-};
-
-/// The exit code of every start-up failure.
+/// The exit code of every start-up failure (a FatalError).
 constexpr int kFatalExitCode = 2;
 
 }  // namespace tapdek

@@ -11,6 +11,11 @@
 
 #include "kit/tapdek_kit.h"
 #include "kit/testing/fake_door.h"
+#include "kit/connection/port_and_exit_internal.h"
+#include "kit/supervision/status_line_internal.h"
+#include "kit/termio/box_internal.h"
+#include "kit/termio/input_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -122,20 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
                    DoorPrint(ctx, "a", 0);
                    DoorPrint(ctx, "b", 0);
                  }},
-        // Constants, expressions and a mix of a variable and an expression:
-        // none binds to the handing-back form.
-        FormCase{"LocatePlainValues",
+        FormCase{"Locate",
                  [](DoorContext& ctx) {
                    int col = 300;
-                   DoorLocate(ctx, kRow, kRow);
-                   DoorLocate(ctx, kRow + 1, col);
-                   DoorLocate(ctx, col, kRow * 2);
+                   DoorLocate(ctx, {.row = kRow, .col = kRow});
+                   DoorLocate(ctx, {.row = kRow + 1, .col = col});
+                   DoorLocate(ctx, {.row = col, .col = kRow * 2});
                  },
                  [](DoorContext& ctx) {
                    DoorLocate(ctx, 7, 7);
                    DoorLocate(ctx, 8, 300);
                    DoorLocate(ctx, 300, 14);
                  }},
+        FormCase{"PrintAtAndLocalLocate",
+                 [](DoorContext& ctx) {
+                   DoorPrintAt(ctx, {.row = 4, .col = 13}, "hi");
+                   LocalLocate(ctx, {.row = 3, .col = 1});
+                 },
+                 [](DoorContext& ctx) {
+                   DoorPrintAt(ctx, 4, 13, "hi");
+                   LocalLocate(ctx, 3, 1);
+                 }},
+        FormCase{"PauseOnItsRow", [](DoorContext& ctx) { DoorPause(ctx); },
+                 [](DoorContext& ctx) { DoorPause(ctx, 23); }, {"x"}},
         FormCase{"Box",
                  [](DoorContext& ctx) {
                    DrawBox(ctx, {.top = 2,
@@ -146,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  .bottom_right_color = Color::kCyan});
                  },
                  [](DoorContext& ctx) { DrawBox(ctx, 2, 10, 11, 3, 3, 50); }},
-        FormCase{"InputLineMaskedAutoEnd", [](DoorContext& ctx) { DoorInputLine(ctx, kAutoEnd, 3, kMasked); },
+        FormCase{"InputLineMaskedAutoEnd", [](DoorContext& ctx) { DoorInputLine(ctx, {.max_length = 3, .auto_end = kAutoEnd, .mask = kMasked}); },
                  [](DoorContext& ctx) { DoorInputLine(ctx, 1, 3, 1); }, {"a", "b", "c"}},
-        FormCase{"InputLineShown", [](DoorContext& ctx) { DoorInputLine(ctx, kEndOnEnter, 8); },
+        FormCase{"InputLineShown", [](DoorContext& ctx) { DoorInputLine(ctx, {.max_length = 8}); },
                  [](DoorContext& ctx) { DoorInputLine(ctx, 0, 8, 0); }, {"ab", "c", "\r"}},
         FormCase{"PromptInput",
                  [](DoorContext& ctx) {
@@ -167,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                    DoorPromptInput(ctx, 20, 1, 15, 1, 1, "Your favourite colour?", 10, 0, 8, 3, 1);
                  },
                  {"red", "\r"}},
-        FormCase{"StatusNameOnly", [](DoorContext& ctx) { DoorStatusLine(ctx, kStatusNameOnly); },
+        FormCase{"StatusNameOnly", [](DoorContext& ctx) { DoorStatusLine(ctx, StatusView::kNameOnly); },
                  [](DoorContext& ctx) { DoorStatusLine(ctx, 99); }},
         FormCase{"ExitReturning", [](DoorContext& ctx) { DoorExit(ctx, kReturningMessage); },
                  [](DoorContext& ctx) { DoorExit(ctx, 1); }},
@@ -175,6 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](DoorContext& ctx) { DoorExit(ctx, 0); }}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
+TEST(NamedFormTest, CursorTellsWhereLocateLeftIt) {
+  Position at;
+  RunCall([&](DoorContext& ctx) {
+    DoorLocate(ctx, {.row = 5, .col = 9});
+    at = DoorCursor(ctx);
+  });
+  EXPECT_EQ(at.row, 5);
+  EXPECT_EQ(at.col, 9);
+}
+
+// The kit's own numeric form hands back what the cursor record kept.
 TEST(NamedFormTest, LocateWithVariablesStillHandsThePositionBack) {
   int row = 0, col = 0;
   RunCall([&](DoorContext& ctx) {
@@ -189,7 +214,7 @@ TEST(NamedFormTest, LocateWithVariablesStillHandsThePositionBack) {
 
 TEST(ReturnedResultTest, InputRoutinesReturnTheInputText) {
   std::string line, prompted, key;
-  const Outcome typed = RunCall([&](DoorContext& ctx) { line = DoorInputLine(ctx, kEndOnEnter, 8); }, {.typed = {"ab", "\r"}});
+  const Outcome typed = RunCall([&](DoorContext& ctx) { line = DoorInputLine(ctx, {.max_length = 8}); }, {.typed = {"ab", "\r"}});
   EXPECT_EQ(line, "ab");
   EXPECT_EQ(line, typed.input_text);
   RunCall([&](DoorContext& ctx) { prompted = DoorPromptInput(ctx, {.prompt = "?", .width = 4}); }, {.typed = {"xyz", "\r"}});

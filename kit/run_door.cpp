@@ -13,20 +13,20 @@
 #include "kit/connection/startup_internal.h"
 #include "kit/connection/setup_check.h"
 #include "kit/door_end.h"
-#include "platform/console.h"
-#include "platform/own_descriptors.h"
-#include "platform/poll_waiter.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_line_opener.h"
-#include "platform/posix_log_file.h"
-#include "platform/posix_setup_probe.h"
-#include "platform/posix_shell.h"
-#include "platform/settings.h"
-#include "platform/signals.h"
-#include "platform/system_clock.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_modes.h"
-#include "platform/terminal_screen.h"
+#include "platform/posix/console.h"
+#include "platform/posix/own_descriptors.h"
+#include "platform/posix/poll_waiter.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/line_opener.h"
+#include "platform/posix/log_file.h"
+#include "platform/posix/setup_probe.h"
+#include "platform/posix/shell.h"
+#include "platform/posix/settings.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/system_clock.h"
+#include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal_screen.h"
 
 namespace tapdek {
 namespace {
@@ -138,23 +138,22 @@ std::string ProgramName(int argc, char** argv) {
 
 // The door runs in the folder of the configuration file named for it, so
 // that its other files and its log are found there as when a BBS starts it
-// in that folder. False, with the failure, when it cannot get there.
-bool EnterDoorFolder(const StartOptions& options, std::string& file, std::string& failure) {
+// in that folder. `file` is the file to open there; what went wrong when the
+// door cannot get there.
+std::optional<Error> EnterDoorFolder(const StartOptions& options, std::string& file) {
   file.clear();
-  if (options.config.empty()) return true;
+  if (options.config.empty()) return std::nullopt;
   const std::string shown = options.config_setting + "=" + options.config;
   const size_t slash = options.config.rfind('/');
   file = slash == std::string::npos ? options.config : options.config.substr(slash + 1);
   if (file.empty() || IsFolder(options.config)) {
-    failure = shown + ": names a folder, not the configuration file";
-    return false;
+    return Error{ErrorKind::kBadValue, shown, "names a folder, not the configuration file"};
   }
-  if (slash == std::string::npos) return true;
+  if (slash == std::string::npos) return std::nullopt;
   const std::string folder = slash == 0 ? "/" : options.config.substr(0, slash);
-  std::string error;
-  if (ChangeDirectory(folder, error)) return true;
-  failure = shown + ": folder " + folder + ": " + error;
-  return false;
+  Error error;
+  if (ChangeDirectory(folder, error)) return std::nullopt;
+  return Error{error.kind, shown, "folder " + folder + ": " + error.failure};
 }
 
 // The call log: TAPDEK_LOG names it, "none" turns it off; else TAPDEK.LOG
@@ -166,7 +165,7 @@ std::unique_ptr<PosixLogFile> OpenCallLog() {
 }
 
 int RunOnConsole(Console& console, const StartOptions& options, const std::string& config_file,
-                 const std::function<void(DoorContext&)>& body, std::string& failure) {
+                 const std::function<void(DoorContext&)>& body, std::optional<Error>& failure) {
   TerminalModes modes;
   modes.MakeRaw(console.fd);
   TerminalScreen screen(console.fd, console.utf8 ? TerminalScreen::Charset::kUtf8 : TerminalScreen::Charset::kCp437);
@@ -200,7 +199,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
     code = end.code;
     failure = end.failure;
   } catch (const FatalError& error) {
-    failure = error.what();
+    failure = error.error();
     code = kFatalExitCode;
   } catch (const Terminated& terminated) {
     ctx.call.ending = "signal " + std::to_string(terminated.signal);
@@ -208,7 +207,9 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
     failure = ctx.call.failure;
     code = 128 + terminated.signal;
   } catch (const std::exception& error) {
-    failure = error.what();
+    // The body's own fault (the kit throws none of these): reported as a
+    // start-up failure is, so that the sysop hears of it.
+    failure = Error{ErrorKind::kSystem, "", error.what()};
     code = kFatalExitCode;
   }
   // DoorExit and DoorExitAndReturn have closed the line already; the other
@@ -228,7 +229,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
 // A start that failed before the call's own log was opened (the door's
 // folder, the console) still gets its one line, so that a BBS that throws
 // standard error away leaves the sysop a trace.
-void LogEarlyFailure(const StartOptions& options, const std::string& failure, int code) {
+void LogEarlyFailure(const StartOptions& options, const Error& failure, int code) {
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
   if (!log_file) return;
   DoorState s;
@@ -248,11 +249,12 @@ void ShowOnLine(const std::string& line_name, const std::string& text, LineOpene
   const bool connection = line_name.starts_with("tcp:") || line_name.starts_with("fd:") ||
                           line_name.starts_with("telnet-fd:") || line_name.starts_with("telnet-answer-fd:");
   if (!connection || AnyLineIsStdio(line_name)) return;
-  std::string error;
+  Error error;
   std::unique_ptr<Line> line = lines.Open(line_name, error);
   if (!line) {
     // From a shell the BBS's end is not there; run as a door it is.
-    std::printf("Not shown on the line: %s (run by the BBS as a door, the check shows it there).\n", error.c_str());
+    std::printf("Not shown on the line: %s (run by the BBS as a door, the check shows it there).\n",
+                error.Message().c_str());
     return;
   }
   std::string crlf;
@@ -275,32 +277,33 @@ int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body
   // number the BBS means for the caller's line.
   SetOwnDescriptorFloor(HighestNamedDescriptor(options.named_line.line));
   int code = kFatalExitCode;
-  std::string failure;
   std::string config_file;
   bool ran = false;
-  try {
-    // The folder first: the console named relative to it, and the log of a
-    // console that is refused, belong there.
-    const bool in_folder = EnterDoorFolder(options, config_file, failure);
-    // Refused in the door's folder, so that its log has the line.
-    for (const std::string& error : options.errors) failure += (failure.empty() ? "" : "; ") + error;
-    if (in_folder && failure.empty()) {
-      Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
-      try {
-        ran = true;
-        code = RunOnConsole(console, options, config_file, body, failure);
-      } catch (const std::exception& error) {
-        failure = error.what();
-      }
-      CloseConsole(console);
+  // The folder first: the console named relative to it, and the log of a
+  // console that is refused, belong there.
+  std::optional<Error> failure = EnterDoorFolder(options, config_file);
+  // Refused in the door's folder, so that its log has the line.
+  for (const std::string& error : options.errors) {
+    if (!failure) {
+      failure = Error{ErrorKind::kBadValue, "", error};
+    } else {
+      failure->failure += "; " + error;
     }
-  } catch (const std::exception& error) {
-    failure = error.what();
   }
-  if (!ran && !failure.empty()) LogEarlyFailure(options, failure, code);
+  if (!failure) {
+    try {
+      Console console = OpenConsole(AnyLineIsStdio(options.named_line.line));
+      ran = true;
+      code = RunOnConsole(console, options, config_file, body, failure);
+      CloseConsole(console);
+    } catch (const FatalError& error) {
+      failure = error.error();
+    }
+  }
+  if (!ran && failure) LogEarlyFailure(options, *failure, code);
   // After the terminal is back, so the report reads as an ordinary line.
-  if (!failure.empty()) {
-    const std::string report = name + ": " + failure + "\n";
+  if (failure) {
+    const std::string report = name + ": " + failure->Message() + "\n";
     std::fwrite(report.data(), 1, report.size(), stderr);  // all of it, a NUL byte included
   }
   if (!options.errors.empty()) {
@@ -334,7 +337,9 @@ int RunSetupCheck(int argc, char** argv, const std::vector<std::string>& config_
   input.log = Setting("TAPDEK_LOG");
   input.default_log = kDefaultLog;
   input.start_errors = options.errors;
-  EnterDoorFolder(options, input.config_file, input.folder_failure);
+  if (const std::optional<Error> refused = EnterDoorFolder(options, input.config_file)) {
+    input.folder_failure = refused->Message();
+  }
   PosixFileSystem files;
   PosixLineOpener lines;
   PosixSetupProbe probe;

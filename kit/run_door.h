@@ -11,19 +11,22 @@ namespace tapdek {
 
 /// Runs a door body on the real services: the sysop's terminal (raw while
 /// the door runs) as local screen and keyboard, the lines of the TAPDEK_COMn
-/// settings, the system clock, the files as DOS found them and the sysop's
-/// shell. The arguments form the command tail, except the kit's options:
-/// --line=LINE names the caller's line for every port (as TAPDEK_LINE does;
-/// the argument wins), and --config=PATH names the door's configuration file
-/// (as TAPDEK_CONFIG does), whose folder the door then runs in, and
-/// --dropfile=PATH the drop file. Each call is
+/// settings, the system clock, the files (a path that does not exist as
+/// written is looked up without regard to case, as BBS packages write names
+/// in either) and the sysop's shell. The arguments form the command tail,
+/// except the kit's options: --line=LINE names the caller's line for every
+/// port (as TAPDEK_LINE does; the argument wins), --config=PATH names the
+/// door's configuration file (as TAPDEK_CONFIG does), whose folder the door
+/// then runs in, and --dropfile=PATH names the caller's drop file (as
+/// TAPDEK_DROPFILE does), read in place of the node record. Each call is
 /// logged in TAPDEK.LOG in the door's folder (TAPDEK_LOG names another file,
-/// or "none"). The body normally ends through DoorExit, or returns after
-/// DoorExitAndReturn.
-/// Returns the exit code: DoorExit's (0 unless the door chose another), 2
-/// after a start-up failure (reported in one line on standard error after
-/// the program's name), 128 + the signal when a termination signal ended the
-/// door. Every way out puts the terminal back and closes the caller's line.
+/// or "none").
+/// The body ends the call with DoorExitAndReturn as its last statement (or
+/// DoorExit from anywhere). Returns the exit code: the one the body chose
+/// (0 unless it chose another), 2 after a start-up failure or a FatalError
+/// (reported in one line on standard error after the program's name, and in
+/// the call log), 128 + the signal when a termination signal ended the door.
+/// Every way out puts the terminal back and closes the caller's line.
 /// Any other argument beginning with "--" (and one of the kit's options
 /// without its "=VALUE"), and a setting of a fixed set of values that the
 /// door does not know (TAPDEK_CHARSET), end it before it opens anything:

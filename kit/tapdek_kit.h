@@ -1,19 +1,17 @@
 #pragma once
 
-// The door kit in one header: what a door written on the kit includes.
+// The door kit in one header: what a door written on the kit includes, as
+// <tapdek/tapdek_kit.h>. docs/kit.md is the guide.
 //
 // A door's body receives a DoorContext (the call's DoorState in ctx.s and the
 // platform services), calls DoorInit to start, talks to both ends with the
-// output, input and prompt routines, and leaves through DoorExit (or
-// DoorExitAndReturn as its last statement). RunDoor builds the real services
-// around such a body and runs it to the end.
-//
-// The routines take numbers as the kit always has; each also has a named
-// form (Color, kNewLine, kMasked, kAutoEnd, kBlink, the status views, and
-// PromptOptions and BoxOptions for the long lists) that does the same.
-// Kit headers this one leaves out are the kit's own: the steps of its
-// routines (*_internal.h, the drop-file readers) and the node-file and text
-// readers that DoorInit and the tools share.
+// output, input and prompt routines, and ends with DoorExitAndReturn as its
+// last statement (DoorExit ends the call from anywhere). RunDoor builds the
+// real services around such a body and runs it to the end. What went wrong
+// is a FatalError with its ErrorKind and the file or setting it concerns.
+// Colours, places and choices have names (Color, Position, kNewLine,
+// kMasked, kAutoEnd, kBlink, StatusView), and the long lists are structs
+// (PromptOptions, InputOptions, BoxOptions).
 
 #include "kit/caller.h"
 #include "kit/chat/chat.h"

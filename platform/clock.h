@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace tapdek {
 
@@ -17,9 +16,6 @@ class Clock {
   /// Milliseconds on a clock that never goes back.
   virtual int64_t MonotonicMs() = 0;
 };
-
-/// The time of day as "HH:MM:SS" (second resolution).
-std::string TimeOfDayText(Clock& clock);
 
 /// Milliseconds from now until the seconds-since-midnight value next passes a
 /// whole second (at least 1).

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/line.h"
 
 namespace tapdek {
@@ -22,9 +23,9 @@ class LineOpener {
   /// or /dev/ttyS(n-1) when it is unset.
   virtual std::string LineForPort(int com_port) = 0;
 
-  /// Opens a line. On failure returns nullptr and sets error to a sentence
-  /// that names the line and the reason.
-  virtual std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) = 0;
+  /// Opens a line. On failure returns nullptr and sets error: its kind, the
+  /// line ("COM line fd:5") and the reason.
+  virtual std::unique_ptr<Line> Open(const std::string& line_name, Error& error) = 0;
 };
 
 }  // namespace tapdek

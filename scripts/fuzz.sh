@@ -4,19 +4,28 @@
 # out among them. Exits non-zero when any target reports a crash, a leak,
 # undefined behaviour, a timeout or running out of memory.
 #
-# Each target's corpus is fuzz/corpus/NAME/: the seeds (seed-*) and the
-# inputs that found faults (fault-*) stay; the inputs a run found that reach
-# new code are merged in, and the merge keeps the rest of the corpus minimal.
+# Each target's corpus is fuzz/corpus/NAME/: the seeds (seed-*), the inputs
+# that found faults (fault-*) and what earlier runs found. A run reads it and
+# leaves it as it was: the inputs it found that reach new code are merged,
+# with the corpus, into build-fuzz/run/NAME/corpus, and the inputs that
+# found a fault stay in build-fuzz/run/NAME/. With --keep, the merged corpus
+# replaces fuzz/corpus/NAME (seeds and faults stay) and a fault's input joins
+# it as fault-*, so every later run starts with it.
 #
 # TAPDEK_FUZZ_TARGETS="NAME ..." runs only those targets. TAPDEK_FUZZ_JOBS
 # sets the processes instead of a share of the cores: N for every target, or
 # "NAME=N ..." for the slow ones (the others get one each).
 set -e
 cd "$(dirname "$0")/.."
+keep=false
+if [ "${1:-}" = --keep ]; then
+  keep=true
+  shift
+fi
 seconds=${1:-60}
 # (libFuzzer takes 0 seconds as no limit.)
 case $seconds in
-  '' | *[!0-9]* | 0) echo "usage: $0 [SECONDS]  (a whole number of seconds, at least 1)" >&2; exit 2 ;;
+  '' | *[!0-9]* | 0) echo "usage: $0 [--keep] [SECONDS]  (a whole number of seconds, at least 1)" >&2; exit 2 ;;
 esac
 
 # clang and its runtime: libFuzzer and the sanitizers' libraries.
@@ -26,6 +35,8 @@ build=build-fuzz
 cmake -S . -B $build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAPDEK_FUZZ=ON -DTAPDEK_TESTS=OFF >/dev/null
 cmake --build $build --target tapdek_fuzzers
+# Each target links only the layers it reads with.
+sh cmake/check_layers.sh . $build/layers.manifest
 
 names=""
 for bin in $build/fuzz/*_fuzz; do
@@ -55,7 +66,7 @@ for name in $names; do
   i=$((i + 1))
   run=$build/run/$name
   rm -rf "$run"
-  mkdir -p "$run/new" fuzz/corpus/$name
+  mkdir -p "$run/new"
   dict=""
   [ -f fuzz/$name.dict ] && dict="-dict=fuzz/$name.dict"
   $build/fuzz/${name}_fuzz -fork=$jobs -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
@@ -78,32 +89,36 @@ for name in $names; do
     failed="$failed $name"
     echo "fuzz: $name: REPORT (exit $status) after ${execs:-0} runs; log $run/log" >&2
     grep -E '^(==[0-9]+== ?ERROR|SUMMARY|.*FUZZ_CHECK|.*runtime error|.*Test unit written)' "$run/log" | head -n 20 >&2 || true
-    # The inputs that found it join the corpus: every later run starts with them.
-    for art in "$run"/crash-* "$run"/leak-* "$run"/timeout-* "$run"/oom-*; do
-      [ -s "$art" ] && cp "$art" "fuzz/corpus/$name/fault-$(basename "$art")"
-    done
+    if $keep; then
+      for art in "$run"/crash-* "$run"/leak-* "$run"/timeout-* "$run"/oom-*; do
+        [ -s "$art" ] && cp "$art" "fuzz/corpus/$name/fault-$(basename "$art")"
+      done
+    fi
     continue
   fi
   # Only what reaches new code is kept, in the smallest inputs that do;
   # edges alone decide (not how often each runs), so the corpus stays small.
-  keep=$run/keep
-  mkdir -p "$keep"
+  merged=$run/corpus
+  mkdir -p "$merged"
   for f in fuzz/corpus/$name/*; do
-    case $(basename "$f") in seed-* | fault-*) cp "$f" "$keep/" ;; esac
+    case $(basename "$f") in seed-* | fault-*) cp "$f" "$merged/" ;; esac
   done
-  if $build/fuzz/${name}_fuzz -merge=1 -use_counters=0 "$keep" fuzz/corpus/$name "$run/new" >"$run/merge.log" 2>&1; then
-    find fuzz/corpus/$name -type f ! -name 'seed-*' ! -name 'fault-*' -delete
-    find "$keep" -type f ! -name 'seed-*' ! -name 'fault-*' -exec cp {} fuzz/corpus/$name/ \;
-  else
+  if ! $build/fuzz/${name}_fuzz -merge=1 -use_counters=0 "$merged" fuzz/corpus/$name "$run/new" >"$run/merge.log" 2>&1; then
     failed="$failed $name"
     echo "fuzz: $name: the corpus merge failed; log $run/merge.log" >&2
     continue
   fi
-  echo "fuzz: $name: ${execs:-0} runs, no report; corpus $(ls fuzz/corpus/$name | wc -l) inputs"
+  if $keep; then
+    find fuzz/corpus/$name -type f ! -name 'seed-*' ! -name 'fault-*' -delete
+    find "$merged" -type f ! -name 'seed-*' ! -name 'fault-*' -exec cp {} fuzz/corpus/$name/ \;
+  fi
+  echo "fuzz: $name: ${execs:-0} runs, no report; merged corpus $(ls "$merged" | wc -l) inputs"
 done
 
 if [ -n "$failed" ]; then
   echo "fuzz: reports from:$failed" >&2
+  $keep || echo "fuzz: the inputs are in $build/run/NAME/; --keep adds them to the corpus" >&2
   exit 1
 fi
+$keep || echo "fuzz: merged corpora in $build/run/NAME/corpus; fuzz/corpus left as it was (--keep replaces it)"
 echo "fuzz: no report from any of the $count targets in $seconds s each"

@@ -21,8 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/file_writer.h"
-#include "platform/process.h"
+#include "platform/posix/file_writer.h"
+#include "platform/posix/process.h"
 
 namespace tapdek::e2e {
 namespace {
@@ -65,12 +65,6 @@ void Wake(const int (&pipe_fds)[2]) {
   }
 }
 
-std::string Pad(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -95,12 +89,6 @@ int64_t MonotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines, const std::string& eol) {
-  std::string out;
-  for (const std::string& line : lines) out += line + eol;
-  return out;
 }
 
 std::string DoorBinary() { return TAPDEK_BINARY_DIR "/tapdek"; }
@@ -128,58 +116,9 @@ std::vector<pid_t> ProcessesInSession(pid_t sid) {
 }
 std::string SourceDir() { return TAPDEK_SOURCE_DIR; }
 
-// ---------------------------------------------------------------- drop files
-
-std::string DoorSysFile(const std::string& com, const std::string& user, const std::string& eol) {
-  return JoinLines({com,          "38400",      "8",          "1",         "38400",     "Y",
-                    "Y",          "Y",          "Y",          user,        "Anytown, USA",
-                    "555-555-1212", "555-555-1313", "********", "50",        "12",
-                    "12/20/26",   "3600",       "60",         "GR",        "24",        "N",
-                    "1,2,3,4,5,6,7", "1",       "12/31/99",   "7",         "Z",         "0",
-                    "0",          "0",          "99999",      "01/01/80",  "/bbs/data/", "/bbs/data/",
-                    "Sam Sysop",  "Joe",        "00:00",      "Y",         "N",         "Y",
-                    "7",          "0",          "12/20/26",   "20:15",     "19:00",     "9999",
-                    "0",          "0",          "0",          "None",      "0",         "0"},
-                   eol);
-}
-
-std::string DorinfoFile(const std::string& com, const std::string& eol) {
-  return JoinLines({"MY BBS", "SAM", "SYSOP", com, "38400 BAUD,N,8,1", "0", "JOE", "USER", "ANYTOWN, USA", "1",
-                    "50", "60", "-1"},
-                   eol);
-}
-
-std::string TribbsFile(const std::string& com, const std::string& eol) {
-  return JoinLines({"7", "Joe User", "********", "50", "N", "Y", "60", "555-555-1212", "Anytown, USA", "01/01/80",
-                    "1", com, "38400", "38400", "Y", "Y", "My BBS", "Sam Sysop", "Joe"},
-                   eol);
-}
-
-std::string Door32File(int comm_type, int handle, const std::string& eol) {
-  return JoinLines({std::to_string(comm_type), std::to_string(handle), "38400", "My BBS 3.20", "7", "Joe User",
-                    "Joe", "50", "60", "1", "1"},
-                   eol);
-}
-
-std::string NodeRecord(const std::string& dir, const std::string& drop_name, const std::string& fossil,
-                       const std::string& speed, const std::string& irq) {
-  return Pad(dir, 80) + Pad(drop_name, 12) + Pad(irq, 2) + Pad("", 3) + Pad(fossil, 1) + Pad(speed, 6);
-}
-
 // ------------------------------------------------------------------ SetupDir
 
-SetupDir::SetupDir() {
-  char tmpl[] = "/tmp/tapdek-e2e-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error(std::string("mkdtemp: ") + strerror(errno));
-  path_ = tmpl;
-}
-
-SetupDir::~SetupDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string SetupDir::Path(const std::string& name) const { return path_ + "/" + name; }
+std::string SetupDir::Path(const std::string& name) const { return folder_.Path(name); }
 
 void SetupDir::Write(const std::string& name, const std::string& bytes) const {
   const fs::path file = Path(name);
@@ -191,7 +130,7 @@ void SetupDir::Write(const std::string& name, const std::string& bytes) const {
 void SetupDir::MakeDir(const std::string& name) const { fs::create_directories(Path(name)); }
 
 void SetupDir::WriteConfig(const std::string& bbs, const std::string& sysop, const std::string& node_file) const {
-  Write("TAPDEK.CFG", JoinLines({bbs, sysop, node_file}));
+  Write("TAPDEK.CFG", Lines({bbs, sysop, node_file}));
 }
 
 void SetupDir::WriteNodes(const std::string& name, const std::vector<std::string>& records) const {
@@ -203,7 +142,7 @@ void SetupDir::WriteNodes(const std::string& name, const std::vector<std::string
 void SetupDir::WriteStandard(const std::string& drop_name, const std::string& drop_bytes,
                              const std::string& fossil) const {
   WriteConfig("Test BBS", "Sam Sysop", Path("NODES.CNF"));
-  WriteNodes("NODES.CNF", {NodeRecord(path_, drop_name, fossil)});
+  WriteNodes("NODES.CNF", {NodeRecord(path(), drop_name, fossil)});
   std::string bytes = drop_bytes;
   if (bytes.empty()) {
     std::string kind = drop_name.substr(0, 6);
@@ -224,10 +163,7 @@ void SetupDir::WriteStandard(const std::string& drop_name, const std::string& dr
 // --------------------------------------------------------------- DoorProcess
 
 DoorProcess::~DoorProcess() {
-  if (running()) {
-    kill(pid_, SIGKILL);
-    Reap(true);
-  }
+  if (running()) ReapWithin(pid_, 0);
   CloseFd(stderr_fd_);
   CloseFd(pidfd_);
 }
@@ -466,14 +402,11 @@ void ScriptedCaller::CloseCaller() {
 
 void ScriptedCaller::Run() {
   size_t searched = 0;
-  int64_t reply_at = -1;  // MonotonicNs() when the reply is due
   bool replied = false;
   char buf[8192];
   for (;;) {
-    int timeout = -1;
-    if (reply_at >= 0) timeout = MsLeft(reply_at);
     pollfd fds[2] = {{caller_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    poll(fds, 2, timeout);
+    poll(fds, 2, -1);
     std::unique_lock<std::mutex> lock(mu_);
     if (fds[1].revents & POLLIN) {
       char drop[16];
@@ -485,10 +418,6 @@ void ScriptedCaller::Run() {
       CloseCaller();
       changed_.notify_all();
       return;
-    }
-    if (reply_at >= 0 && MonotonicNs() >= reply_at) {
-      WriteAll(caller_fd_, reply_->data(), reply_->size());
-      reply_at = -1;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const size_t room = std::min(sizeof buf, hangup_after_ - received_.size());
@@ -503,13 +432,9 @@ void ScriptedCaller::Run() {
       received_.append(buf, static_cast<size_t>(n));
       if (reply_ && !replied) {
         const size_t from = searched > 3 ? searched - 3 : 0;
-        if (received_.find(kQuery, from) != std::string::npos) {
+        if (received_.find(kRipQuery, from) != std::string::npos) {
           replied = true;
-          reply_at = MonotonicNs() + static_cast<int64_t>(reply_delay_ms_) * 1'000'000;
-          if (reply_delay_ms_ == 0) {
-            WriteAll(caller_fd_, reply_->data(), reply_->size());
-            reply_at = -1;
-          }
+          WriteAll(caller_fd_, reply_->data(), reply_->size());
         }
         searched = received_.size();
       }

@@ -42,41 +42,40 @@
 #include <utility>
 #include <vector>
 
+#include "kit/connection/graphics_detect.h"
+#include "kit/testing/sample_drop_files.h"
+#include "platform/fakes/scratch_folder.h"
+
 namespace tapdek::e2e {
 
 /// Monotonic time in nanoseconds (CLOCK_MONOTONIC), the clock every figure of
 /// the harness is taken on.
 int64_t MonotonicNs();
 
-/// Lines joined, each followed by `eol` (CR LF unless said otherwise).
-std::string JoinLines(const std::vector<std::string>& lines, const std::string& eol = "\r\n");
+/// The kit's sample drop files and lines (samples::), for the programs run
+/// as a BBS runs them.
+using samples::DoorSysFile;
+using samples::DorinfoFile;
+using samples::Door32File;
+using samples::Lines;
+using samples::TribbsFile;
 
-/// Drop files shaped like the ones BBS packages write, for "Joe User"
-/// (DORINFO: "JOE USER") with security level 50 and 60 minutes. Lines end in
-/// `eol`; pass "\n" for the LF-only files of Linux BBS packages.
-std::string DoorSysFile(const std::string& com = "COM1:", const std::string& user = "JOE USER",
-                        const std::string& eol = "\r\n");
-std::string DorinfoFile(const std::string& com = "COM1", const std::string& eol = "\r\n");
-std::string TribbsFile(const std::string& com = "1", const std::string& eol = "\r\n");
-/// comm_type 0 local, 1 an inherited descriptor `handle`, 2 a telnet socket.
-std::string Door32File(int comm_type = 0, int handle = 0, const std::string& eol = "\r\n");
-
-/// One 104-byte node record: drop-file folder (80), name (12), interrupt line
-/// (2), unused (3), FOSSIL flag (1), speed (6), each padded with blanks.
-/// Texts longer than their field are cut to it.
-std::string NodeRecord(const std::string& dir, const std::string& drop_name, const std::string& fossil = "N",
-                       const std::string& speed = "38400", const std::string& irq = "");
+/// A node record as the setups here write it: no FOSSIL and 38400 bps
+/// unless said otherwise.
+inline std::string NodeRecord(const std::string& dir, const std::string& drop_name, const std::string& fossil = "N",
+                              const std::string& speed = "38400", const std::string& irq = "") {
+  return samples::NodeRecord(dir, drop_name, fossil, speed, irq);
+}
 
 /// A temporary door folder, removed with everything in it when destroyed.
 class SetupDir {
  public:
-  SetupDir();
-  ~SetupDir();
+  SetupDir() = default;
   SetupDir(const SetupDir&) = delete;
   SetupDir& operator=(const SetupDir&) = delete;
 
   /// The folder's absolute path (no trailing separator).
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
   /// path() + "/" + name.
   std::string Path(const std::string& name) const;
 
@@ -97,7 +96,7 @@ class SetupDir {
                      const std::string& fossil = "N") const;
 
  private:
-  std::string path_;
+  ScratchFolder folder_{"tapdek-e2e"};
 };
 
 /// How to start the door.
@@ -186,7 +185,6 @@ class DoorProcess {
 /// can hang up after a number of bytes received.
 class ScriptedCaller {
  public:
-  static constexpr char kQuery[] = "\x1b[0!";
   static constexpr char kRipReply[] = "RIPSCRIP015400";
 
   /// reply: what the terminal answers to the query (nullopt: nothing).
@@ -210,8 +208,6 @@ class ScriptedCaller {
   /// small pieces waits for the caller instead of running ahead. Before
   /// Start().
   void SetDoorSendBuffer(int bytes);
-  /// Waits this long after the query before the reply goes out.
-  void SetReplyDelay(int ms) { reply_delay_ms_ = ms; }
 
   /// Starts reading. Call it after the door has been started.
   void Start();
@@ -237,7 +233,6 @@ class ScriptedCaller {
   void CloseCaller();
 
   std::optional<std::string> reply_;
-  int reply_delay_ms_ = 0;
   size_t hangup_after_ = SIZE_MAX;
   int door_fd_ = -1;
   int caller_fd_ = -1;

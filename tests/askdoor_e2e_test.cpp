@@ -31,7 +31,7 @@ class AskDoorE2eTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(sysop_.ok());
     dir_.WriteStandard("DOOR.SYS");
-    dir_.Write("ASKDOOR.CFG", JoinLines({"Test BBS", "Sam Sysop", dir_.Path("NODES.CNF")}));
+    dir_.Write("ASKDOOR.CFG", Lines({"Test BBS", "Sam Sysop", dir_.Path("NODES.CNF")}));
     DoorOptions opt;
     opt.binary = std::string(TAPDEK_BINARY_DIR) + "/askdoor";
     opt.args = {"1"};

@@ -32,7 +32,6 @@ using e2e::SetupDir;
 using e2e::SysopScreen;
 using e2e::TelnetCaller;
 
-constexpr char kQuery[] = "\x1b[0!";
 constexpr char kReply[] = "RIPSCRIP015400";
 constexpr int kRunMs = 20'000;
 
@@ -63,7 +62,7 @@ struct Listener {
 
 // The whole scene and a clean end.
 void ExpectWholeCall(TelnetCaller& caller, DoorProcess& door) {
-  EXPECT_TRUE(caller.WaitFor(e2e::JoinLines(KeyboardScene()), 10'000)) << caller.data() << door.stderr_text();
+  EXPECT_TRUE(caller.WaitFor(e2e::Lines(KeyboardScene()), 10'000)) << caller.data() << door.stderr_text();
   ASSERT_TRUE(door.WaitExit(kRunMs)) << door.stderr_text();
   EXPECT_EQ(door.exit_code(), 0) << door.stderr_text();
   EXPECT_EQ(door.stderr_text(), "");
@@ -99,7 +98,7 @@ TEST_F(BbsStartTest, EnigmaSocketDoorConnectsToTheNamedPort) {
   ASSERT_TRUE(door_.Start(opt)) << door_.error();
   TelnetCaller caller(bbs.Accept(10'000), /*telnet=*/false);
   ASSERT_GE(caller.fd(), 0) << door_.stderr_text();
-  ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << door_.stderr_text();
+  ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << door_.stderr_text();
   ASSERT_TRUE(caller.Send(kReply));
   ExpectWholeCall(caller, door_);
 
@@ -141,7 +140,7 @@ TEST_F(BbsStartTest, StdioDoorsOnAPseudoTerminal) {
     opt.fds = {{slave, 0}, {slave, 1}};
     opt.controlling_tty = slave;
     ASSERT_TRUE(door.Start(opt)) << door.error();
-    ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data() << door.stderr_text();
+    ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data() << door.stderr_text();
     ASSERT_TRUE(caller.Send(kReply));
     ExpectWholeCall(caller, door);
     close(slave);
@@ -169,7 +168,7 @@ TEST_F(BbsStartTest, WwivChainFindsItsSettingsAndReadsTelnet) {
   opt.fds = {{sv[0], 6}};
   ASSERT_TRUE(door_.Start(opt)) << door_.error();
   close(sv[0]);
-  ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data() << door_.stderr_text();
+  ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data() << door_.stderr_text();
   ASSERT_TRUE(caller.SendRaw("\xff\xfc\x01"));  // IAC WONT ECHO
   ASSERT_TRUE(caller.Send(kReply));
   ExpectWholeCall(caller, door_);
@@ -214,7 +213,7 @@ TEST_F(BbsStartTest, RealDropFilesOfTheOtherFormatsStartTheCall) {
     opt.fds = {{sv[0], 6}};
     ASSERT_TRUE(door.Start(opt)) << door.error();
     close(sv[0]);
-    ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data() << door.stderr_text();
+    ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data() << door.stderr_text();
     ASSERT_TRUE(caller.Send(kReply));
     ExpectWholeCall(caller, door);
     const std::vector<std::string> log = LogLines(dir.Path("TAPDEK.LOG"));
@@ -353,6 +352,8 @@ TEST_F(BbsStartTest, StartUpFailuresEndWithExitTwoAndOneLineNamingTheCause) {
     if (log.size() != 1) continue;  // the other cases still say what they found
     EXPECT_NE(log[0].find(" end caller "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("ended \"start-up failure: "), std::string::npos) << log[0];
+    // Each with its kind before the exit code.
+    EXPECT_NE(log[0].find("\" error "), std::string::npos) << log[0];
     EXPECT_NE(log[0].find(" exit 2"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find(" node " + cases[i].args[0] + " "), std::string::npos) << log[0];
   }
@@ -372,7 +373,7 @@ TEST_F(BbsStartTest, AFailedStartLogsTheLineItWasGiven) {
   const std::vector<std::string> log = LogLines(dir_.Path("TAPDEK.LOG"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find(" node 2 end caller \"\" line \"fd:5 (--line), not opened\" ended \"start-up failure: " +
-                        dir_.Path("TAPDEK.CFG") + ": File not found\" exit 2"),
+                        dir_.Path("TAPDEK.CFG") + ": File not found\" error not-found exit 2"),
             std::string::npos)
       << log[0];
 }

@@ -71,7 +71,7 @@ class ChatE2eTest : public ::testing::Test {
 TEST_F(ChatE2eTest, F10BeforeTheRipQueryOpensTheChatAndTheDoorGoesOn) {
   ASSERT_TRUE(sysop_.WaitForText("To Exit Chat", kWaitMs)) << sysop_.Text();
   EXPECT_TRUE(caller_.WaitFor("JOE USER", kWaitMs));
-  EXPECT_EQ(caller_.received().find(ScriptedCaller::kQuery), std::string::npos);
+  EXPECT_EQ(caller_.received().find(kRipQuery), std::string::npos);
 
   // The F10 that opened the window is not its first key: the sysop's half
   // begins with what the sysop typed, at both ends.
@@ -102,11 +102,11 @@ TEST_F(ChatE2eTest, F10BeforeTheRipQueryOpensTheChatAndTheDoorGoesOn) {
   ASSERT_TRUE(sysop_.SendKeys("x"));
 
   // The door goes on: the RIP query, the scene, the usual end.
-  ASSERT_TRUE(caller_.WaitFor(ScriptedCaller::kQuery, kWaitMs));
+  ASSERT_TRUE(caller_.WaitFor(kRipQuery, kWaitMs));
   ASSERT_TRUE(door_.WaitExit(15000)) << door_.stderr_text();
   EXPECT_EQ(door_.exit_code(), 0);
   const std::string got = caller_.received();
-  EXPECT_LT(got.find("Any Key"), got.find(ScriptedCaller::kQuery));
+  EXPECT_LT(got.find("Any Key"), got.find(kRipQuery));
   EXPECT_NE(got.find("!|1K|*|w0000270O00|"), std::string::npos);
   EXPECT_FALSE(sysop_.WaitForText("To Exit Chat", 0));
 }

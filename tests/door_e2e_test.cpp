@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/posix/terminal_modes.h"
 #include "testing/expected_stream.h"
 #include "testing/harness.h"
 
@@ -25,11 +26,6 @@ constexpr int kExitMs = 15000;
 constexpr int kSeenMs = 8000;
 
 const char kFirstSceneLine[] = "!|1K|*|w0000270O00|1B0K0F0201EA0300000F08070000000000000K|c0F|W00|Y00000100";
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
 
 // Offsets of every "!|" a RIPscrip client reads as a command start, not as
 // text: "\!" is an escaped "!" (the "!" key's label), an odd run of
@@ -290,7 +286,7 @@ TEST(DoorE2eTest, HangupSignalDuringDetectionTakesTheLostCarrierPath) {
   Call call;
   call.dir.WriteStandard("DOOR.SYS");
   call.Start({"1"});
-  ASSERT_TRUE(call.caller->WaitFor(ScriptedCaller::kQuery, kSeenMs));
+  ASSERT_TRUE(call.caller->WaitFor(kRipQuery, kSeenMs));
   call.door.Signal(SIGHUP);
   EXPECT_EQ(call.Finish(), 0) << call.door.stderr_text();
   EXPECT_TRUE(call.sysop->WaitForText("Loss of Carrier has been detected.", 2000)) << call.Screen();
@@ -299,7 +295,7 @@ TEST(DoorE2eTest, HangupSignalDuringDetectionTakesTheLostCarrierPath) {
   EXPECT_EQ(call.sysop->Row(13).substr(0, 40), "Shutting door down after lost carrier...");
   // Nothing more went to the caller after the query: no colour, no clear.
   const std::string got = call.caller->received();
-  EXPECT_EQ(got.substr(got.size() - 4), ScriptedCaller::kQuery);
+  EXPECT_EQ(got.substr(got.size() - 4), kRipQuery);
   EXPECT_TRUE(SameModes(call.sysop->Modes(), call.modes_before));
 }
 
@@ -307,7 +303,7 @@ TEST(DoorE2eTest, TerminationSignalPutsTheSysopTerminalBack) {
   Call call;
   call.dir.WriteStandard("DOOR.SYS");
   call.Start({"1"});
-  ASSERT_TRUE(call.caller->WaitFor(ScriptedCaller::kQuery, kSeenMs));
+  ASSERT_TRUE(call.caller->WaitFor(kRipQuery, kSeenMs));
   EXPECT_FALSE(SameModes(call.sysop->Modes(), call.modes_before));  // raw while it runs
   call.door.Signal(SIGTERM);
   EXPECT_EQ(call.Finish(), 128 + SIGTERM) << call.door.stderr_text();

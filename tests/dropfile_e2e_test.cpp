@@ -27,7 +27,6 @@ using e2e::DoorProcess;
 using e2e::SetupDir;
 using e2e::TelnetCaller;
 
-constexpr char kQuery[] = "\x1b[0!";
 constexpr char kReply[] = "RIPSCRIP015400";
 constexpr int kRunMs = 20'000;
 
@@ -43,9 +42,9 @@ std::vector<std::string> LogLines(const std::string& path) {
 }
 
 void PlayCall(TelnetCaller& caller, DoorProcess& door) {
-  ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data() << door.stderr_text();
+  ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data() << door.stderr_text();
   ASSERT_TRUE(caller.Send(kReply));
-  EXPECT_TRUE(caller.WaitFor(e2e::JoinLines(KeyboardScene()), 10'000)) << caller.data() << door.stderr_text();
+  EXPECT_TRUE(caller.WaitFor(e2e::Lines(KeyboardScene()), 10'000)) << caller.data() << door.stderr_text();
   ASSERT_TRUE(door.WaitExit(kRunMs)) << door.stderr_text();
   EXPECT_EQ(door.exit_code(), 0) << door.stderr_text();
   EXPECT_EQ(door.stderr_text(), "");
@@ -124,7 +123,10 @@ TEST(DropFileNamedTest, SynchronetPassthruShowsTheCallerNoStrayByte) {
   SetupDir dir;
   dir.Write("door/TAPDEK.CFG", "Test BBS\r\nSam Sysop\r\n");
   dir.Write("node1/DOOR32.SYS", RealFixture("synchronet-socket-DOOR32.SYS"));
-  auto [door_end, bbs_door_side] = LoopbackPair();
+  // Not a structured binding: the stand-in BBS's lambda captures it, which
+  // clang (and so clang-tidy) takes only from release 16.
+  const std::pair<int, int> door_pair = LoopbackPair();
+  const int door_end = door_pair.first, bbs_door_side = door_pair.second;
   int caller_pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, caller_pair), 0);
   TelnetCaller caller(caller_pair[0]);  // a telnet client, which tells data from protocol

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
+#include "platform/posix/terminal_modes.h"
 #include "testing/expected_stream.h"
 #include "testing/harness.h"
 
@@ -37,11 +38,6 @@ constexpr char kLostNotice[] = "Shutting door down after lost carrier...";
 // What the telnet line offers before the door's first byte of data.
 constexpr char kTelnetOpening[] = "\xff\xfb\x00\xff\xfd\x00\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03";
 constexpr size_t kTelnetOpeningSize = sizeof kTelnetOpening - 1;
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
 
 std::vector<std::string> LogLines(const SetupDir& dir) {
   std::ifstream in(dir.Path("TAPDEK.LOG"), std::ios::binary);
@@ -74,6 +70,7 @@ struct Ending {
   std::string log;  // the end line's "ended" text
   bool lost_notice;
   std::string failure;  // a start-up failure's report: on standard error, and no start line
+  std::string kind = "";  // its kind, as the end line names it
 };
 
 // What every fault must leave, checked once the door has ended: its code,
@@ -104,7 +101,8 @@ void ExpectCleanEnd(const DoorProcess& door, const SysopScreen& sysop, const ter
     EXPECT_NE(log[0].find(" node 1 start caller "), std::string::npos) << log[0];
   }
   EXPECT_NE(log.back().find(" node 1 end caller "), std::string::npos) << log.back();
-  const std::string tail = " ended \"" + want.log + "\" exit " + std::to_string(want.code);
+  const std::string tail = " ended \"" + want.log + "\"" + (want.kind.empty() ? "" : " error " + want.kind) +
+                           " exit " + std::to_string(want.code);
   EXPECT_TRUE(log.back().ends_with(tail)) << log.back() << "\nwanted the end" << tail;
   EXPECT_EQ(ProcessesInSession(door.pid()), std::vector<pid_t>{});
 }
@@ -137,7 +135,7 @@ void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
 // The byte count of a cut in `stream`, which is `opening` (the telnet
 // line's offers) and then the door's data; SIZE_MAX for none.
 size_t CutAt(Cut cut, const std::string& opening, const std::string& stream) {
-  const size_t query = stream.find(ScriptedCaller::kQuery, opening.size());
+  const size_t query = stream.find(kRipQuery, opening.size());
   switch (cut) {
     case Cut::kNothing: return 0;
     case Cut::kFirstByte: return 1;
@@ -266,7 +264,7 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
   opt.fds = {{caller.door_fd(), 3}};
   if (c.moment == Moment::kAtAnAskdoorPrompt) {
     opt.binary = std::string(TAPDEK_BINARY_DIR) + "/askdoor";
-    dir.Write("ASKDOOR.CFG", JoinLines({"Test BBS", "Sam Sysop", dir.Path("NODES.CNF")}));
+    dir.Write("ASKDOOR.CFG", Lines({"Test BBS", "Sam Sysop", dir.Path("NODES.CNF")}));
   }
   if (c.moment == Moment::kInAFailurePause) dir.WriteConfig("Test BBS", "Sam Sysop", dir.Path("MISSING.CNF"));
   const bool stalled = c.moment == Moment::kStalledBeforeTheQuery;
@@ -290,7 +288,7 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
           << door.stderr_text();
       break;
     case Moment::kWaitingForTheReply:
-      ASSERT_TRUE(caller.WaitFor(ScriptedCaller::kQuery, kSeenMs)) << door.stderr_text();
+      ASSERT_TRUE(caller.WaitFor(kRipQuery, kSeenMs)) << door.stderr_text();
       break;
     case Moment::kInTheExitDelay:
       ASSERT_TRUE(caller.WaitFor(ExpectedCallerStream(true, KeyboardScene()), kSeenMs)) << door.stderr_text();
@@ -316,7 +314,8 @@ TEST_P(SignalTest, EndsAsTheSignalAsks) {
   if (c.moment == Moment::kInAFailurePause) {
     // Ended by the signal, and still saying why the call could not start.
     const std::string failure = dir.Path("MISSING.CNF") + ": File not found";
-    ExpectCleanEnd(door, sysop, before, dir, {128 + c.signal, "start-up failure: " + failure, false, failure});
+    ExpectCleanEnd(door, sysop, before, dir,
+                   {128 + c.signal, "start-up failure: " + failure, false, failure, "not-found"});
   } else if (c.signal == SIGHUP) {
     // The BBS's word that the caller hung up.
     EXPECT_TRUE(sysop.WaitForText("Loss of Carrier has been detected.", 2000)) << sysop.Text();
@@ -390,7 +389,7 @@ TEST(EverySignalTest, EachDeadlySignalEndsTheDoorCleanly) {
   }
   for (Run& run : runs) {
     SCOPED_TRACE("signal " + std::to_string(run.signal));
-    ASSERT_TRUE(run.caller->WaitFor(ScriptedCaller::kQuery, kSeenMs)) << run.door.stderr_text();
+    ASSERT_TRUE(run.caller->WaitFor(kRipQuery, kSeenMs)) << run.door.stderr_text();
     run.door.Signal(run.signal);
   }
   for (Run& run : runs) {

@@ -129,7 +129,7 @@ TEST_F(SetupCheckE2eTest, GoodSetupPassesEachStepAndLeavesTheLineAlone) {
       "ok    log            " + Real(dir.path()) + "/TAPDEK.LOG: not there yet; the first call makes it",
       "Ready: a call on node 1 would start.",
   };
-  EXPECT_EQ(run.out, e2e::JoinLines(expected, "\n"));
+  EXPECT_EQ(run.out, e2e::Lines(expected, "\n"));
 
   // Shown to the caller as it stands (no telnet options: comm type 2 only
   // answers), and nothing taken from the caller.

@@ -31,15 +31,14 @@ using e2e::SetupDir;
 using e2e::SysopScreen;
 using e2e::TelnetCaller;
 
-constexpr char kQuery[] = "\x1b[0!";
 constexpr char kReply[] = "RIPSCRIP015410";
 constexpr int kRunMs = 20'000;
 
 // Answers the query as a RIPscrip terminal and reads until the door hangs up.
 void PlayRipCaller(TelnetCaller& caller, DoorProcess& door) {
-  ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data() << door.stderr_text();
+  ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data() << door.stderr_text();
   ASSERT_TRUE(caller.Send(kReply));
-  EXPECT_TRUE(caller.WaitFor(e2e::JoinLines(KeyboardScene()), 10'000)) << caller.data();
+  EXPECT_TRUE(caller.WaitFor(e2e::Lines(KeyboardScene()), 10'000)) << caller.data();
 }
 
 void ExpectCleanEnd(DoorProcess& door) {
@@ -82,14 +81,14 @@ class StdioOnPtyTest : public StartWaysTest {
     opt.controlling_tty = slave;
     EXPECT_TRUE(door_.Start(opt)) << door_.error();
 
-    EXPECT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data() << door_.stderr_text();
+    EXPECT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data() << door_.stderr_text();
     termios during{};
     EXPECT_EQ(tcgetattr(slave, &during), 0);
     EXPECT_FALSE(during.c_lflag & (ECHO | ICANON | ISIG));
     EXPECT_FALSE(during.c_oflag & OPOST);
     EXPECT_TRUE(caller.Send(kReply));
     // No output translation: the scene's CR LF arrive as sent.
-    EXPECT_TRUE(caller.WaitFor(e2e::JoinLines(KeyboardScene()), 10'000)) << caller.data();
+    EXPECT_TRUE(caller.WaitFor(e2e::Lines(KeyboardScene()), 10'000)) << caller.data();
     ExpectCleanEnd(door_);
 
     termios after{};

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/terminal_modes.h"
 #include "testing/harness.h"
 
 namespace tapdek::e2e {
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int kExitMs = 15000;
 constexpr int kSeenMs = 8000;
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -65,7 +61,7 @@ TEST(SysopTerminalE2eTest, EveryWayOutPutsBackTheModesAndTheColours) {
     ASSERT_TRUE(door.Start(opt)) << door.error();
     caller.Start();
     if (way.signal != 0) {
-      ASSERT_TRUE(caller.WaitFor(ScriptedCaller::kQuery, kSeenMs));
+      ASSERT_TRUE(caller.WaitFor(kRipQuery, kSeenMs));
       // The status line is drawn in colour before the door asks the caller.
       ASSERT_TRUE(sysop.WaitForText("TAPDEK v3.02", kSeenMs)) << sysop.Text();
       EXPECT_FALSE(sysop.PenIsPlain());

@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "door/keyboard_scene.h"
-#include "platform/process.h"
+#include "platform/fakes/scratch_folder.h"
+#include "platform/posix/process.h"
 #include "testing/harness.h"
 #include "testing/telnet_caller.h"
 
@@ -35,15 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::TelnetCaller;
 
-constexpr char kQuery[] = "\x1b[0!";
-
 // tapdek-tryit on a free port, its output read through a pipe.
 class TryItTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tapdek-tryit-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    tmp_ = tmpl;
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     ProcessOptions tryit;
@@ -71,12 +67,8 @@ class TryItTest : public ::testing::Test {
   virtual std::vector<std::string> ExtraArgs() const { return {}; }
 
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      ReapProcess(pid_, true, nullptr);
-    }
+    if (pid_ > 0) ReapWithin(pid_, 0);
     if (out_ >= 0) close(out_);
-    fs::remove_all(tmp_);
   }
 
   bool WaitForOutput(const std::regex& re, int timeout_ms) {
@@ -137,7 +129,8 @@ class TryItTest : public ::testing::Test {
     return prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) == 0;
   }
 
-  fs::path tmp_;
+  ScratchFolder scratch_{"tapdek-tryit-test"};
+  const std::string tmp_ = scratch_.path();
   pid_t pid_ = -1;
   int out_ = -1;
   int port_ = 0;
@@ -154,8 +147,8 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
   ASSERT_TRUE(WaitForOutput(std::regex("call 2 from 127\\.0\\.0\\.1:[0-9]+ on node 2: door started"), 5000))
       << output_;
 
-  ASSERT_TRUE(rip.WaitFor(kQuery, 10'000)) << rip.data();
-  ASSERT_TRUE(plain.WaitFor(kQuery, 10'000)) << plain.data();
+  ASSERT_TRUE(rip.WaitFor(kRipQuery, 10'000)) << rip.data();
+  ASSERT_TRUE(plain.WaitFor(kRipQuery, 10'000)) << plain.data();
   EXPECT_FALSE(TempIsEmpty());  // each call's folder exists while it runs
   ASSERT_TRUE(rip.Send("RIPSCRIP015410"));
   // The plain caller does not answer and is handed back after the query.
@@ -165,7 +158,7 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
   // The door asked the client for binary mode and to leave echo to it.
   EXPECT_NE(rip.negotiation().find("WILL 0, DO 0, WILL 1, WILL 3, DO 3"), std::string::npos)
       << rip.negotiation();
-  EXPECT_NE(rip.data().find(e2e::JoinLines(KeyboardScene())), std::string::npos) << rip.data();
+  EXPECT_NE(rip.data().find(e2e::Lines(KeyboardScene())), std::string::npos) << rip.data();
   EXPECT_EQ(plain.data().find(KeyboardScene()[0]), std::string::npos) << plain.data();
 
   EXPECT_TRUE(WaitForOutput(std::regex("call 1 on node 1 ended: exit code 0"), 5000)) << output_;
@@ -185,7 +178,7 @@ TEST_F(TryItTest, TwoCallersAtOnceEachGetADoorOnTheirOwnNode) {
 
 TEST_F(TryItTest, StopEndsRunningDoorsAndLeavesNoFolder) {
   TelnetCaller caller = TelnetCaller::Connect(port_);
-  ASSERT_TRUE(caller.WaitFor(kQuery, 10'000)) << caller.data();
+  ASSERT_TRUE(caller.WaitFor(kRipQuery, 10'000)) << caller.data();
   EXPECT_EQ(StopTryIt(8000), 0) << output_;
   EXPECT_TRUE(caller.WaitClosed(2000));
   EXPECT_NE(output_.find("stopping: ending 1 running door(s)"), std::string::npos) << output_;
@@ -307,7 +300,7 @@ class MenuDoorTryItTest : public TryItTest {
 
 TEST_F(MenuDoorTryItTest, ARipCallerGetsTheRipMenu) {
   TelnetCaller rip = TelnetCaller::Connect(port_);
-  Shown(rip, kQuery);
+  Shown(rip, kRipQuery);
   ASSERT_TRUE(rip.Send("RIPSCRIP015410"));
   Shown(rip, Screen("MENU.RIP"));
   Shown(rip, " [N] News");
@@ -330,7 +323,7 @@ TEST_F(MenuDoorTryItTest, ARipCallerGetsTheRipMenu) {
 
 TEST_F(MenuDoorTryItTest, AnAnsiCallerMovesTheBarWithTheArrowKeys) {
   TelnetCaller ansi = TelnetCaller::Connect(port_);
-  Shown(ansi, kQuery);
+  Shown(ansi, kRipQuery);
   Shown(ansi, "\x1b[6n");
   ASSERT_TRUE(ansi.Send("\x1b[24;80R"));
   const std::string art = Screen("MENU.ANS");
@@ -359,7 +352,7 @@ TEST_F(MenuDoorTryItTest, AnAnsiCallerMovesTheBarWithTheArrowKeys) {
 
 TEST_F(MenuDoorTryItTest, APlainCallerGetsTextAndTheHotKeys) {
   TelnetCaller plain = TelnetCaller::Connect(port_);
-  Shown(plain, kQuery);
+  Shown(plain, kRipQuery);
   Shown(plain, "\x1b[6n");  // no answer
   Shown(plain, Screen("MENU.ASC") + "[N] News\r\n[B] Bulletins\r\n[G] Goodbye\r\nYour choice: ");
   ASSERT_TRUE(plain.Send("x"));  // no choice's key

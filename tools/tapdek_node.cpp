@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
-#include "platform/text_fields.h"
+#include "platform/pure/text_fields.h"
 #include "tapdek/version.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
+#include "platform/fakes/scratch_folder.h"
 #include "testing/harness.h"
 
 namespace tapdek {
@@ -19,18 +20,12 @@ using e2e::ReadFileBytes;
 
 class TapdekNodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tapdek-node-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    file_ = (dir_ / "NODES.CNF").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   e2e::ProgramRun Run(const std::vector<std::string>& args) { return e2e::RunProgram("tapdek-node", args); }
 
-  fs::path dir_;
-  std::string file_;
+  ScratchFolder scratch_{"tapdek-node-test"};
+  const fs::path dir_ = scratch_.path();
+  const std::string file_ = scratch_.Path("NODES.CNF");
 };
 
 TEST_F(TapdekNodeTest, SetMakesRecordsTheDoorReadsAndKeepsTheOthers) {

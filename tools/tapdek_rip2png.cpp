@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "platform/file_writer.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_writer.h"
+#include "platform/posix/file_system.h"
 #include "render/png_writer.h"
 #include "render/rip_renderer.h"
 #include "render/stroke_font.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/preview.h"
+#include "platform/fakes/scratch_folder.h"
 #include "render/png_writer.h"
 #include "render/rip_renderer.h"
 #include "testing/harness.h"
@@ -23,13 +24,6 @@ using e2e::ReadFileBytes;
 // an empty folder, no settings anywhere.
 class PictureProgramsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tapdek-rip2png-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   e2e::ProgramRun Run(const std::string& program, const std::vector<std::string>& args) {
     return e2e::RunProgram(program, args, dir_.string());
   }
@@ -38,7 +32,8 @@ class PictureProgramsTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
 
-  fs::path dir_;
+  ScratchFolder scratch_{"tapdek-rip2png-test"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(PictureProgramsTest, Rip2PngDrawsTheFileAndCountsWhatItSkipped) {

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "kit/connection/node_config.h"
-#include "platform/file_writer.h"
-#include "platform/process.h"
-#include "platform/text_fields.h"
+#include "platform/posix/file_writer.h"
+#include "platform/posix/process.h"
+#include "platform/pure/text_fields.h"
 #include "tapdek/version.h"
 
 namespace {
@@ -154,13 +154,13 @@ class TryIt {
       // The signals stay blocked except inside ppoll, so none is missed
       // between the checks above and the wait.
       const int ready = ppoll(&p, 1, nullptr, &wait_mask_);
-      if (g_child) Reap(false);
+      if (g_child) Reap();
       if (ready > 0 && (p.revents & POLLIN) && !Accept()) {
         // The call stays queued and the port readable: pause rather than
         // spin until a door ends and gives its descriptors back.
         const timespec pause{1, 0};
         ppoll(nullptr, 0, &pause, &wait_mask_);
-        if (g_child) Reap(false);
+        if (g_child) Reap();
       }
     }
     Stop();
@@ -260,26 +260,31 @@ class TryIt {
     return true;
   }
 
-  // Takes the ended doors; with `wait`, blocks until every door has ended
-  // or the grace time is up.
-  void Reap(bool wait) {
+  // Takes the doors that have ended.
+  void Reap() {
     g_child = 0;
     for (;;) {
       int status = 0;
-      const pid_t pid = waitpid(-1, &status, wait ? 0 : WNOHANG);
+      const pid_t pid = waitpid(-1, &status, WNOHANG);
       if (pid <= 0) return;
-      const auto it = calls_.find(pid);
-      if (it == calls_.end()) continue;
-      const Call& call = it->second;
-      const auto seconds =
-          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - call.start).count();
-      std::string how = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
-                                          : "ended by signal " + std::to_string(WTERMSIG(status));
-      fs::remove_all(call.folder, ec_);
-      Say("call " + std::to_string(call.number) + " on node " + std::to_string(call.node) + " ended: " + how +
-          " after " + std::to_string(seconds) + " s");
-      calls_.erase(it);
+      Ended(pid, status);
     }
+  }
+
+  // The door `pid` (when one of ours) has ended with `status`: its folder
+  // goes and the sysop is told.
+  void Ended(pid_t pid, int status) {
+    const auto it = calls_.find(pid);
+    if (it == calls_.end()) return;
+    const Call& call = it->second;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - call.start).count();
+    std::string how = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                        : "ended by signal " + std::to_string(WTERMSIG(status));
+    fs::remove_all(call.folder, ec_);
+    Say("call " + std::to_string(call.number) + " on node " + std::to_string(call.node) + " ended: " + how +
+        " after " + std::to_string(seconds) + " s");
+    calls_.erase(it);
   }
 
   void Stop() {
@@ -291,19 +296,15 @@ class TryIt {
     }
     Say("stopping: ending " + std::to_string(calls_.size()) + " running door(s)");
     for (const auto& [pid, call] : calls_) kill(pid, SIGTERM);
+    // One grace for them all; a door still running at its end is killed.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
     while (!calls_.empty()) {
-      Reap(false);
-      if (calls_.empty()) break;
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        for (const auto& [pid, call] : calls_) kill(pid, SIGKILL);
-        Reap(true);
-        break;
-      }
-      const timespec ts{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
-      ppoll(nullptr, 0, &ts, &wait_mask_);
+      const pid_t pid = calls_.begin()->first;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      int status = 0;
+      tapdek::ReapWithin(pid, static_cast<int>(std::max<int64_t>(left, 0)), &status);
+      Ended(pid, status);
     }
     Say("stopped");
   }

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_writer.h"
+#include "platform/posix/file_writer.h"
 #include "render/png_writer.h"
 #include "render/rip_renderer.h"
 

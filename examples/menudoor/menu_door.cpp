@@ -7,13 +7,13 @@
 namespace menudoor {
 namespace {
 
-using namespace tapdek;
+// The kit's names read as a door author uses them; only this file sees them.
+using namespace tapdek;  // NOLINT(google-build-using-namespace)
 
 constexpr char kConfigFile[] = "MENUDOOR.CFG";
 constexpr char kFallbackConfigFile[] = "TAPDEK.CFG";
 constexpr int kMenuRow = 8;
 constexpr int kMenuCol = 30;
-constexpr int kPauseRow = 23;
 
 // The screen `name`; a missing one is said to both ends rather than ending
 // the call.
@@ -58,9 +58,9 @@ void RunMenu(DoorContext& ctx, const std::string& screens) {
     if (choice == 2) break;
     DoorClearScreen(ctx);
     Screen(ctx, screens, pages[choice]);
-    DoorPause(ctx, kPauseRow);
+    DoorPause(ctx);
   }
-  DoorExit(ctx, kReturningMessage);
+  DoorExitAndReturn(ctx, kReturningMessage);
 }
 
 }  // namespace menudoor

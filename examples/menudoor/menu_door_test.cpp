@@ -44,7 +44,7 @@ class MenuDoorTest : public ::testing::Test {
     int64_t at = door_.clock.MonotonicMs();
     for (const std::string& k : keys) door_.line.FeedAt(at += 200, k);
   }
-  int Run() { return door_.Run([&] { RunMenu(door_.ctx, "S"); }); }
+  int Run() { return door_.RunBody([&] { RunMenu(door_.ctx, "S"); }); }
   std::string Sent() const { return door_.line.sent(); }
 
   FakeDoor door_;

@@ -8,6 +8,8 @@
 #include "kit/supervision/status_line.h"
 #include "kit/termio/output.h"
 #include "kit/termio/prompts.h"
+#include "kit/supervision/status_line_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -165,7 +167,7 @@ void DoorChat(DoorContext& ctx) {
   ctx.comm.CommPurgeInput();
   DoorColor(ctx, 15, 0, 0);
   DoorClearScreen(ctx);
-  DoorStatusLine(ctx, kStatusUser);
+  DoorStatusLine(ctx, StatusView::kUser);
   DrawWindow(ctx);
 
   Half sysop{1, kSysopText, false};
@@ -192,7 +194,7 @@ void DoorChat(DoorContext& ctx) {
   DoorPause(ctx, 23);
   DoorColor(ctx, 15, 0, 0);
   DoorClearScreen(ctx);
-  DoorStatusLine(ctx, kStatusUser);
+  DoorStatusLine(ctx, StatusView::kUser);
 }
 
 }  // namespace tapdek

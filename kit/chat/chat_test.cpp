@@ -9,6 +9,7 @@
 #include "kit/supervision/sysop_keys.h"
 #include "kit/termio/input.h"
 #include "kit/termio/interactive_fixture.h"
+#include "kit/termio/input_internal.h"
 
 namespace tapdek {
 namespace {

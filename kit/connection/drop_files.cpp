@@ -9,7 +9,7 @@
 #include "kit/connection/drop_lines.h"
 #include "kit/connection/text_reader.h"
 #include "kit/door_end.h"
-#include "platform/text_fields.h"
+#include "platform/pure/text_fields.h"
 
 namespace tapdek {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/door_end.h"
+#include "kit/testing/sample_drop_files.h"
 #include "platform/fakes/fake_clock.h"
 #include "platform/fakes/fake_keyboard.h"
 #include "platform/fakes/fake_screen.h"
@@ -20,22 +21,10 @@ using Lines = std::vector<std::string>;
 using Reader = std::function<void(DoorContext&, const std::string&)>;
 
 // The sample drop files' lines: Joe User, level 50, 60 minutes.
-// clang-format off
-const Lines kDoorSys = {
-    "COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "JOE USER", "Anytown, USA",
-    "555-555-1212", "555-555-1313", "SECRET", "50", "12", "12/20/26", "3600", "60", "GR", "24", "N",
-    "1,2,3,4,5,6,7", "1", "12/31/99", "7", "Z", "0", "0", "0", "99999", "01/01/80", "/bbs/data/",
-    "/bbs/data/", "Sam Sysop", "Joe", "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "20:15", "19:00",
-    "9999", "0", "0", "0", "None", "0", "0"};
-const Lines kDorinfo = {
-    "MY BBS", "SAM", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "JOE", "USER", "ANYTOWN, USA", "1",
-    "50", "60", "-1"};
-const Lines kTribbs = {
-    "7", "Joe User", "SECRET", "50", "N", "Y", "60", "555-555-1212", "Anytown, USA", "01/01/80", "1",
-    "1", "38400", "38400", "Y", "Y", "My BBS", "Sam Sysop", "Joe"};
-const Lines kDoor32 = {
-    "2", "5", "38400", "My BBS 3.20", "7", "Joe User", "Joe", "50", "60", "1", "1"};
-// clang-format on
+const Lines kDoorSys = samples::DoorSysLines();
+const Lines kDorinfo = samples::DorinfoLines();
+const Lines kTribbs = samples::TribbsLines();
+const Lines kDoor32 = samples::Door32Lines(2, 5);
 
 const char kDir[] = "/BBS/NODE1";
 

@@ -26,7 +26,7 @@ bool DetectGraphics(DoorContext& ctx) {
   DoorCheckTime(ctx);
   DoorSysopKeys(ctx);
   std::string reply;
-  ctx.comm.CommSend("\x1b[0!");
+  ctx.comm.CommSend(kRipQuery);
   // The window runs to the second change of the clock's second after the
   // query: more than one and at most two seconds. Its length is measured once
   // and slept out on the monotonic clock, not woken for at the first change
@@ -36,14 +36,14 @@ bool DetectGraphics(DoorContext& ctx) {
   for (int64_t left = end_ms - ctx.clock.MonotonicMs(); left > 0; left = end_ms - ctx.clock.MonotonicMs()) {
     // The sleep watches the line and ends at a hang-up: what it found is
     // known here without another look.
-    if (ctx.comm.CommCarrierKnownLost() != 0 && s.ComPort != 0) DoorCarrierLost(ctx);
+    if (ctx.comm.CommCarrierKnownLost() && s.ComPort != 0) DoorCarrierLost(ctx);
     ctx.Sleep(static_cast<int>(left));
   }
   // What came in the window (as much as the line keeps of a flood) is the
   // reply's, not the next reader's; the drain stops at a bound, so that a
   // flood that goes on cannot hold the door here.
   int byte;
-  for (size_t n = 0; n < kMaxDrained && ctx.comm.CommCharWaiting() != 0;) {
+  for (size_t n = 0; n < kMaxDrained && ctx.comm.CommCharWaiting();) {
     size_t slice = 0;
     for (; slice < kReadSlice && (byte = ctx.comm.CommReadChar()) >= 0; ++slice, ++n)
       if (reply.size() < kReplyKept) reply.push_back(static_cast<char>(byte));

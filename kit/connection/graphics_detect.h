@@ -4,6 +4,10 @@
 
 namespace tapdek {
 
+/// What DetectGraphics sends to ask the caller's terminal whether it speaks
+/// RIPscrip.
+inline constexpr char kRipQuery[] = "\x1b[0!";
+
 /// Sends the RIPscrip query and collects the reply for one to two seconds
 /// (not waiting for the caller to type); sets RipCapable when the reply
 /// begins with "RIP" and returns whether RipCapable is set. Runs the time

@@ -43,7 +43,7 @@ TEST(GraphicsDetectTest, OnlyAReplyBeginningWithRipInTheWindowCounts) {
     Caller caller;
     // What the drop file said (Synchronet writes ANSI for a RIPscrip caller).
     caller.door.ctx.caller.emulation.Set(Emulation::kAnsi, "/sbbs/node1/DOOR.SYS");
-    caller.door.line.ReplyTo("\x1b[0!", c.reply, c.delay_ms);
+    caller.door.line.ReplyTo(kRipQuery, c.reply, c.delay_ms);
     EXPECT_EQ(caller.Detect(), -1);
     EXPECT_EQ(caller.door.ctx.s.RipCapable, c.rip) << c.reply << " after " << c.delay_ms;
     EXPECT_EQ(caller.door.ctx.caller.emulation.value, c.rip ? Emulation::kRipscrip : Emulation::kAnsi);
@@ -81,7 +81,7 @@ TEST(GraphicsDetectTest, WindowEndsAtTheSecondChangeOfTheClocksSecond) {
 
 TEST(GraphicsDetectTest, LateBytesStayForTheNextReader) {
   Caller caller;
-  caller.door.line.ReplyTo("\x1b[0!", "RIP", 2500);
+  caller.door.line.ReplyTo(kRipQuery, "RIP", 2500);
   EXPECT_EQ(caller.Detect(), -1);
   caller.door.clock.Advance(1000);
   EXPECT_EQ(caller.door.line.ReadByte(), 'R');
@@ -89,7 +89,7 @@ TEST(GraphicsDetectTest, LateBytesStayForTheNextReader) {
 
 TEST(GraphicsDetectTest, AFloodIsReadToTheEndOfTheWindow) {
   Caller caller;
-  caller.door.line.ReplyTo("\x1b[0!", "RIPSCRIP015400" + std::string(100'000, 'x'), 10);
+  caller.door.line.ReplyTo(kRipQuery, "RIPSCRIP015400" + std::string(100'000, 'x'), 10);
   EXPECT_EQ(caller.Detect(), -1);
   EXPECT_EQ(caller.door.ctx.s.RipCapable, 1);
   EXPECT_EQ(caller.door.line.ReadByte(), -1);
@@ -98,7 +98,7 @@ TEST(GraphicsDetectTest, AFloodIsReadToTheEndOfTheWindow) {
 TEST(GraphicsDetectTest, LostCarrierDuringTheWindowEndsTheDoor) {
   Caller caller;
   caller.door.line.HangUpAt(700);
-  caller.door.line.ReplyTo("\x1b[0!", "RIPSCRIP", 800);
+  caller.door.line.ReplyTo(kRipQuery, "RIPSCRIP", 800);
   EXPECT_EQ(caller.Detect(), 0);
   EXPECT_EQ(caller.door.ctx.s.RipCapable, 0);
   EXPECT_NE(caller.door.screen.output().find("Loss of Carrier has been detected."), std::string::npos);

@@ -5,7 +5,8 @@
 
 #include "kit/connection/text_reader.h"
 #include "kit/termio/output.h"
-#include "platform/text_fields.h"
+#include "platform/pure/text_fields.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 

@@ -9,6 +9,7 @@
 #include "kit/connection/startup_internal.h"
 #include "kit/door_end.h"
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -31,10 +32,22 @@ void EndedAlready(const DoorContext& ctx) {
   if (ctx.call.ended) throw DoorEnd{ctx.call.exit_code, ctx.call.failure};
 }
 
+PortSettings PortOf(const DoorState& s) {
+  return PortSettings{.port = s.ComPort,
+                      .data_bits = s.DataBits,
+                      .parity = static_cast<Parity>(s.Parity),
+                      .stop_bits = s.StopBits,
+                      .speed = s.PortSpeed,
+                      .flow = static_cast<Flow>(s.FlowControl),
+                      .use_fossil = s.UseFossil != 0};
+}
+
 // The driver's reason, with what chose the line, for standard error.
-std::string LineFailure(DoorContext& ctx) {
-  std::string why = ctx.call.line.why;
-  return ctx.comm.driver().last_error() + (why.empty() ? "" : " (" + why + ")");
+Error LineFailure(DoorContext& ctx) {
+  Error failure = ctx.comm.driver().last_error();
+  const std::string& why = ctx.call.line.why;
+  if (!why.empty()) failure.failure += " (" + why + ")";
+  return failure;
 }
 
 }  // namespace
@@ -43,12 +56,12 @@ void DoorOpenPort(DoorContext& ctx) {
   DoorState& s = ctx.s;
   if (s.ComPort == 0) {
     int word = 0;
-    ctx.comm.CommOpen(0, word, 0, 0, 0, 0, 0, 0);
+    ctx.comm.CommOpen(PortSettings{}, word);
     return;
   }
   if (s.UseFossil == 0) {
     int irq = s.ComIrq;
-    ctx.comm.CommOpen(s.ComPort, irq, s.DataBits, s.Parity, s.StopBits, s.PortSpeed, s.FlowControl, s.UseFossil);
+    ctx.comm.CommOpen(PortOf(s), irq);
     s.ComIrq = static_cast<int16_t>(irq);
     // The sysop's screen shows it as the lost carrier it then is; the exit
     // code and standard error say what was wrong.
@@ -56,12 +69,13 @@ void DoorOpenPort(DoorContext& ctx) {
     return;
   }
   int word = 0;
-  ctx.comm.CommOpen(s.ComPort, word, s.DataBits, s.Parity, s.StopBits, s.PortSpeed, s.FlowControl, s.UseFossil);
+  ctx.comm.CommOpen(PortOf(s), word);
   if ((word & 0xFFFF) == FossilDriver::kSignature) return;
   ctx.call.failure = ctx.comm.line() == nullptr
                          ? LineFailure(ctx)
-                         : "port speed " + std::to_string(s.PortSpeed) + " of the node record is not one a FOSSIL "
-                           "driver takes (300 to 38400)";
+                         : Error{ErrorKind::kBadValue, "",
+                                 "port speed " + std::to_string(s.PortSpeed) +
+                                     " of the node record is not one a FOSSIL driver takes (300 to 38400)"};
   LocalBell(ctx);
   LocalWrite(ctx, "Fossil is not installed properly...");
   LocalPause(ctx, TicksToMs(73));
@@ -81,7 +95,7 @@ void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code) {
   // anew through DoorCarrierLost; that inner run throws, and this one never
   // resumes. The carrier is looked at once: one that drops after the look
   // is noticed by the delay, so that the sysop is always told.
-  const bool lost = ctx.comm.CommCarrierLost() != 0;
+  const bool lost = ctx.comm.CommCarrierLost();
   // A caller who stopped reading is given up as a lost carrier is, but the
   // sysop must be able to tell it from a hang-up.
   const bool stopped = lost && ctx.comm.CommCallerStoppedReading();
@@ -102,12 +116,20 @@ void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code) {
   LocalWrite(ctx, "\x1b[0m");
   CallFacts& call = ctx.call;
   call.ended = true;
-  call.exit_code = call.failure.empty() ? exit_code : kFatalExitCode;
+  call.exit_code = call.failure ? kFatalExitCode : exit_code;
 }
 
 void DoorExit(DoorContext& ctx, int message, int exit_code) {
   DoorExitAndReturn(ctx, message, exit_code);
   throw DoorEnd{ctx.call.exit_code, ctx.call.failure};
+}
+
+void DoorExit(DoorContext& ctx, ExitMessage message, int exit_code) {
+  DoorExit(ctx, static_cast<int>(message), exit_code);
+}
+
+void DoorExitAndReturn(DoorContext& ctx, ExitMessage message, int exit_code) {
+  DoorExitAndReturn(ctx, static_cast<int>(message), exit_code);
 }
 
 void DoorCarrierLost(DoorContext& ctx) {

@@ -13,6 +13,11 @@ namespace tapdek {
 /// with exit code 2.
 void DoorOpenPort(DoorContext& ctx);
 
+/// DoorExit and DoorExitAndReturn by the message's number (not 0: the
+/// return text).
+[[noreturn]] void DoorExit(DoorContext& ctx, int message, int exit_code = 0);
+void DoorExitAndReturn(DoorContext& ctx, int message, int exit_code = 0);
+
 /// The blinking notice on the local screen, then DoorExit.
 [[noreturn]] void DoorCarrierLost(DoorContext& ctx);
 

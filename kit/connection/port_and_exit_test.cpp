@@ -9,6 +9,7 @@
 #include "kit/connection/port_and_exit_internal.h"
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(PortAndExitTest, OpenPortDriverlessKeepsTheInterruptLine) {
   ctx().s.ComIrq = 5;
   EXPECT_EQ(door_.Run([&] { DoorOpenPort(ctx()); }), -1);
   EXPECT_EQ(ctx().s.ComIrq, 5);
-  EXPECT_EQ(ctx().comm.CommCarrierLost(), 0);
+  EXPECT_FALSE(ctx().comm.CommCarrierLost());
 }
 
 TEST_F(PortAndExitTest, MissingOrRefusingDriverEndsTheDoorAfterFourSeconds) {
@@ -150,17 +151,21 @@ TEST_F(PortAndExitTest, MissingOrRefusingDriverEndsTheDoorAfterFourSeconds) {
     bool line_exists;
     int32_t speed;
     const char* failure;  // for standard error, with exit code 2
+    ErrorKind kind;
   };
-  for (const Case c : {Case{false, 0, "cannot open line COM1"},
-                       Case{true, 57600, "port speed 57600 of the node record is not one a FOSSIL driver takes (300 "
-                                         "to 38400)"}}) {
+  for (const Case c : {Case{false, 0, "cannot open line COM1", ErrorKind::kNotFound},
+                       Case{true, 57600,
+                            "port speed 57600 of the node record is not one a FOSSIL driver takes (300 to 38400)",
+                            ErrorKind::kBadValue}}) {
     FakeDoor door;
     if (c.line_exists) door.AddLine("COM1", door.line);
     door.ctx.s.ComPort = 1;
     door.ctx.s.UseFossil = 1;
     door.ctx.s.PortSpeed = c.speed;
     EXPECT_EQ(door.Run([&] { DoorOpenPort(door.ctx); }), 2);
-    EXPECT_EQ(door.ctx.call.failure, c.failure);
+    ASSERT_TRUE(door.ctx.call.failure);
+    EXPECT_EQ(door.ctx.call.failure->Message(), c.failure);
+    EXPECT_EQ(door.ctx.call.failure->kind, c.kind);
     EXPECT_EQ(door.screen.output().rfind("\aFossil is not installed properly...", 0), 0u);
     EXPECT_EQ(door.screen.bells(), 1);
     EXPECT_GE(door.clock.MonotonicMs(), TicksToMs(73));
@@ -209,7 +214,7 @@ TEST_F(PortAndExitTest, ExitAndReturnEndsTheCallAsDoorExitDoes) {
     for (FakeDoor* door : {&thrown, &returned}) {
       door->OpenRemote();
       door->ctx.s.BbsName = "Night Owl";
-      door->ctx.call.failure = c.failure;
+      if (!c.failure.empty()) door->ctx.call.failure = Error{ErrorKind::kNotFound, "", c.failure};
       if (c.hang_up_ms >= 0) door->line.HangUpAt(c.hang_up_ms);
     }
     const int code = thrown.Run([&] { DoorExit(thrown.ctx, c.message, c.exit_code); });
@@ -248,7 +253,7 @@ TEST_F(PortAndExitTest, KitUseAfterTheReturnedEndKeepsThatEnd) {
 }
 
 TEST_F(PortAndExitTest, AStartUpFailureOverridesTheChosenCode) {
-  ctx().call.failure = "NODES.CNF: File not found";
+  ctx().call.failure = Error{ErrorKind::kNotFound, "NODES.CNF", "File not found"};
   EXPECT_EQ(door_.Run([&] { DoorExit(ctx(), 0, 7); }), 2);
 }
 

@@ -16,14 +16,12 @@ namespace tapdek {
 namespace {
 
 using samples::Lines;
-const std::string& kDoorSys = samples::kSampleDoorSys;
-const std::string kDorinfo = samples::SampleDorinfo("COM2");
-const std::string& kTribbs = samples::kSampleTribbs;
-std::string Door32(const std::string& comm_type, const std::string& handle) {
-  return samples::SampleDoor32(comm_type, handle);
-}
+const std::string kDoorSys = samples::DoorSysFile();
+const std::string kDorinfo = samples::DorinfoFile("COM2");
+const std::string kTribbs = samples::TribbsFile();
+using samples::Door32File;
 
-using samples::Record;
+using samples::NodeRecord;
 
 // Every look succeeds unless the test says otherwise; relative paths are
 // taken in /door.
@@ -79,7 +77,7 @@ class SetupCheckTest : public ::testing::Test {
     input_.default_log = "TAPDEK.LOG";
     input_.console = "/dev/pts/3";
     files_.Put("TAPDEK.CFG", Lines({"My BBS", "Sam Sysop", "/bbs/NODES.CNF"}));
-    files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR.SYS"));
+    files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR.SYS"));
     files_.Put("/bbs/node1/DOOR.SYS", kDoorSys);
   }
 
@@ -132,13 +130,13 @@ TEST_F(SetupCheckTest, SaysWhichReaderTheDropFileNameChooses) {
     const char* line;
   };
   const Case cases[] = {
-      {"door32.sys", Door32("1", "5"), "DOOR32.SYS", "fd:5"},
+      {"door32.sys", Door32File(1, 5), "DOOR32.SYS", "fd:5"},
       {"DOOR.SYS", kDoorSys, "DOOR.SYS", "COM1"},
       {"DORINFO1.DEF", kDorinfo, "DORINFO", "COM2"},
       {"TRIBBS.SYS", kTribbs, "TRIBBS.SYS", "COM1"},
   };
   for (const Case& c : cases) {
-    files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", c.name));
+    files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", c.name));
     files_.Put(std::string("/bbs/node1/") + c.name, c.bytes);
     probe_.probed_lines.clear();
     const SetupReport report = Check();
@@ -181,12 +179,12 @@ TEST_F(SetupCheckTest, EachBrokenPieceIsNamedWithItsFix) {
        {"/bbs/NODES.CNF: no record for node 3 (the file holds 1 whole record of 104 bytes)",
         "tapdek-node /bbs/NODES.CNF set 3"}},
       {"unknown drop-file name",
-       [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "USERINFO.DAT")); },
+       [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "USERINFO.DAT")); },
        "drop file", {"/bbs/NODES.CNF: the drop-file name of node 1, \"USERINFO.DAT\", is not one the door reads",
                      "bytes 81-92 of record 1"}},
-      {"blank drop-file name", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "")); },
+      {"blank drop-file name", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "")); },
        "drop file", {"the drop-file name of node 1 is blank;"}},
-      {"no drop file", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node2", "DOOR.SYS")); },
+      {"no drop file", [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node2", "DOOR.SYS")); },
        "drop file",
        {"/bbs/node2/DOOR.SYS (read as DOOR.SYS): File not found;", "the folder /bbs/node2 and its parent are not there",
         "correct the folder (bytes 1-80 of record 1 in /bbs/NODES.CNF)"}},
@@ -210,20 +208,20 @@ TEST_F(SetupCheckTest, EachBrokenPieceIsNamedWithItsFix) {
        "drop file", {"/bbs/node1/DOOR.SYS (read as DOOR.SYS): Input past end of file;", "shorter than a DOOR.SYS"}},
       {"DOOR32 handle no descriptor",
        [](SetupCheckTest& t) {
-         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
-         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32("2", "-1"));
+         t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32File(2, -1));
        },
        "line", {"/bbs/node1/DOOR32.SYS: comm handle -1 is not an open descriptor;", "--line=LINE or TAPDEK_LINE"}},
       {"DOOR32 comm type unknown",
        [](SetupCheckTest& t) {
-         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
-         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32("7", "5"));
+         t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32File(7, 5));
        },
        "line", {"unknown comm type 7;", "must be 0, 1 or 2"}},
       {"DOOR32 handle not open",
        [](SetupCheckTest& t) {
-         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
-         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32("2", "5"));
+         t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32File(2, 5));
          t.probe_.line_errors["telnet-answer-fd:5"] = "descriptor 5 is a folder";
        },
        "line",
@@ -240,7 +238,7 @@ TEST_F(SetupCheckTest, EachBrokenPieceIsNamedWithItsFix) {
        {"COM1 (COM1 in /bbs/node1/DOOR.SYS, by TAPDEK_COM1): No such file or directory;",
         "set TAPDEK_COM1 to the caller's line (unset, COM1 is /dev/ttyS0)"}},
       {"FOSSIL speed",
-       [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR.SYS", "Y", "57600")); },
+       [](SetupCheckTest& t) { t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR.SYS", "Y", "57600")); },
        "port", {"/bbs/NODES.CNF: port speed 57600 of record 1 is not one a FOSSIL driver takes", "bytes 99-104"}},
       {"console not a terminal", [](SetupCheckTest& t) { t.probe_.console_error = "not a terminal"; }, "console",
        {"TAPDEK_CONSOLE=/dev/pts/3: not a terminal;", "or none"}},
@@ -303,8 +301,8 @@ TEST_F(SetupCheckTest, LocalModeReadsOnlyTheConfigurationAndUsesNoLine) {
 }
 
 TEST_F(SetupCheckTest, NamedLineWinsAndTheDoor32HandleIsNotChecked) {
-  files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
-  files_.Put("/bbs/node1/DOOR32.SYS", Door32("2", "-1"));
+  files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR32.SYS"));
+  files_.Put("/bbs/node1/DOOR32.SYS", Door32File(2, -1));
   input_.named_line = {"tcp:127.0.0.1:2323", "--line"};
   const SetupReport report = Check();
   EXPECT_TRUE(report.ready()) << FormatSetupReport(report);
@@ -369,7 +367,7 @@ TEST_F(SetupCheckTest, WhatComesWithTheCallIsNoFailureOutsideOne) {
        [](SetupCheckTest& t) {
          t.files_ = FakeFileSystem();
          t.files_.Put("TAPDEK.CFG", Lines({"My BBS", "Sam Sysop", "/bbs/NODES.CNF"}));
-         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR.SYS"));
+         t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR.SYS"));
          t.probe_.folders = {"/bbs/node1"};
        },
        "drop file", "not there now: the BBS writes it when a caller opens the door (the folder is there)"},
@@ -382,8 +380,8 @@ TEST_F(SetupCheckTest, WhatComesWithTheCallIsNoFailureOutsideOne) {
        "drop file", "a BBS that makes it at the node's first call makes it in /enigma/drop)"},
       {"DOOR32 handle only the BBS passes",
        [](SetupCheckTest& t) {
-         t.files_.Put("/bbs/NODES.CNF", Record("/bbs/node1", "DOOR32.SYS"));
-         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32("2", "5"));
+         t.files_.Put("/bbs/NODES.CNF", NodeRecord("/bbs/node1", "DOOR32.SYS"));
+         t.files_.Put("/bbs/node1/DOOR32.SYS", Door32File(2, 5));
          t.probe_.line_errors["telnet-answer-fd:5"] = "descriptor 5 is not open (Bad file descriptor)";
          t.probe_.not_open = {"telnet-answer-fd:5"};
        },
@@ -426,7 +424,7 @@ TEST_F(SetupCheckTest, NamedDropFileNeedsNoNodeRecord) {
 
   // DOOR32.SYS names no sysop: without TAPDEK.CFG the names step fails.
   input_.drop_file_named = "/bbs/node1/door32.sys";
-  files_.Put("/bbs/node1/door32.sys", Door32("0", "0"));
+  files_.Put("/bbs/node1/door32.sys", Door32File(0, 0));
   report = Check();
   EXPECT_FALSE(report.ready());
   EXPECT_EQ(Step(report, "names").result, CheckResult::kFail);

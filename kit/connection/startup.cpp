@@ -16,7 +16,9 @@
 #include "kit/door_end.h"
 #include "kit/supervision/status_line.h"
 #include "kit/termio/output.h"
-#include "platform/text_fields.h"
+#include "kit/supervision/status_line_internal.h"
+#include "kit/termio/output_internal.h"
+#include "platform/pure/text_fields.h"
 
 namespace tapdek {
 namespace {
@@ -25,9 +27,8 @@ namespace {
 // Start-up failures: shown on the sysop's screen only, then a pause the
 // sysop may cut short with a key, then the end; `failure` (naming the file
 // or setting) goes to standard error, and the exit code is 2.
-[[noreturn]] void StartupFailure(DoorContext& ctx, bool bell, const std::string& message,
-                                 const std::string& failure) {
-  ctx.call.failure = failure;
+[[noreturn]] void StartupFailure(DoorContext& ctx, bool bell, const std::string& message, Error failure) {
+  ctx.call.failure = std::move(failure);
   if (bell) LocalBell(ctx);
   LocalWrite(ctx, message);
   LocalPause(ctx, TicksToMs(55));
@@ -66,16 +67,17 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
   const std::string number = std::to_string(node);
   if (node < 0) {
     StartupFailure(ctx, true, "Node " + number + " is not a valid node number.",
-                   "node " + number + " on the command line is not a valid node number");
+                   {ErrorKind::kBadValue, "", "node " + number + " on the command line is not a valid node number"});
   }
   const std::string config = ctx.call.config_shown.empty() ? "the configuration file" : ctx.call.config_shown;
   if (node_file.empty()) {
     StartupFailure(ctx, true, "Could not find your .CNF file.",
-                   config + ": names no node file (its third line is blank)");
+                   {ErrorKind::kBadValue, config, "names no node file (its third line is blank)"});
   }
   if (HasControlByte(node_file)) {
     StartupFailure(ctx, true, "Could not find your .CNF file.",
-                   config + ": the node file's name, " + Visible(node_file) + ", holds a control byte");
+                   {ErrorKind::kBadValue, config,
+                    "the node file's name, " + Visible(node_file) + ", holds a control byte"});
   }
   // Read first: a file that is there costs no look of its own.
   std::string contents;
@@ -84,17 +86,16 @@ NodeConfig ReadNodeRecord(DoorContext& ctx, const std::string& node_file) {
     // Missing is the sysop's usual slip; anything else (a folder, a FIFO, a
     // device, no permission) is said as what it is.
     const bool missing = error.kind == ErrorKind::kNotFound || error.kind == ErrorKind::kFolderNotFound;
-    if (missing && FileExists(ctx, node_file) == 0)
-      StartupFailure(ctx, true, "Could not find your .CNF file.", error.Message());
+    if (missing && !FileExists(ctx, node_file)) StartupFailure(ctx, true, "Could not find your .CNF file.", error);
     throw FatalError(node_file, error);
   }
   NodeConfig record;
   if (!FindNodeRecord(contents, node, record)) {
     const size_t records = contents.size() / node_record::kSize;
     StartupFailure(ctx, true, "Node " + number + " has no record in your .CNF file.",
-                   node_file + ": no record for node " + number + " (the file holds " +
-                       Plural(records, "whole record") + " of " + std::to_string(node_record::kSize) +
-                       " bytes)");
+                   {ErrorKind::kTooShort, node_file,
+                    "no record for node " + number + " (the file holds " + Plural(records, "whole record") +
+                        " of " + std::to_string(node_record::kSize) + " bytes)"});
   }
   return record;
 }
@@ -110,16 +111,17 @@ DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const 
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     if (!ctx.call.drop_file_named.empty()) {
       StartupFailure(ctx, false, "Could not find your " + shown + " file.",
-                     ctx.call.drop_file_setting + "=" +
-                         (HasControlByte(ctx.call.drop_file_named) ? Visible(ctx.call.drop_file_named)
-                                                                    : ctx.call.drop_file_named) +
-                         ": the file's name " +
-                         readable);
+                     {ErrorKind::kBadValue,
+                      ctx.call.drop_file_setting + "=" +
+                          (HasControlByte(ctx.call.drop_file_named) ? Visible(ctx.call.drop_file_named)
+                                                                     : ctx.call.drop_file_named),
+                      "the file's name " + readable});
     }
     const std::string node = std::to_string(s.NodeNumber);
     StartupFailure(ctx, false, "Could not find your " + shown + " file.",
-                   node_file + ": the drop-file name of node " + node +
-                       (ctx.call.drop_name.empty() ? " is blank" : ", " + Visible(ctx.call.drop_name) + ", " + readable));
+                   {ErrorKind::kBadValue, node_file,
+                    "the drop-file name of node " + node +
+                        (ctx.call.drop_name.empty() ? " is blank" : ", " + Visible(ctx.call.drop_name) + ", " + readable)});
   }
   return ReadDropFileWith(reader, ctx, dir);
 }
@@ -164,8 +166,9 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
       for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
       StartupFailure(ctx, false, "Could not find your " + shown + " file.",
-                     node_file + ": the drop-file " + field + " of node " + std::to_string(s.NodeNumber) + ", " +
-                         Visible(*text) + ", holds a control byte");
+                     {ErrorKind::kBadValue, node_file,
+                      std::string("the drop-file ") + field + " of node " + std::to_string(s.NodeNumber) + ", " +
+                          Visible(*text) + ", holds a control byte"});
     }
   }
 
@@ -219,16 +222,16 @@ void DoorInit(DoorContext& ctx, const std::string& node_file) {
     ctx.call.line_chosen = true;
   }
   DoorOpenPort(ctx);
-  if (ctx.call.log != nullptr && ctx.call.failure.empty()) ctx.call.log->Started(s, ctx.call);
+  if (ctx.call.log != nullptr && !ctx.call.failure) ctx.call.log->Started(s, ctx.call);
   s.CrLf = "\r\n";
   DoorPrint(ctx, "\x1b[=3h\x1b[0m", 0);
   s.StartSeconds = static_cast<int32_t>(std::floor(ctx.clock.SecondsSinceMidnight() + 0.5));
   DoorClearScreen(ctx);
-  DoorStatusLine(ctx, kStatusUser);
+  DoorStatusLine(ctx, StatusView::kUser);
 }
 
 
-int FileExists(DoorContext& ctx, const std::string& path) { return ctx.files.FileExists(path) ? -1 : 0; }
+bool FileExists(DoorContext& ctx, const std::string& path) { return ctx.files.FileExists(path); }
 
 void BreakGuard(DoorContext&, int) {
   // Raw mode keeps Ctrl-C and Ctrl-Break ordinary keys for as long as the

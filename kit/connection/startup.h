@@ -17,7 +17,8 @@ namespace tapdek {
 /// missing or short file throws FatalError naming it.
 void DoorInit(DoorContext& ctx, const std::string& node_file);
 
-/// -1 when a regular file of that path exists (found as DOS found it), else 0.
-int FileExists(DoorContext& ctx, const std::string& path);
+/// Whether a regular file of that path exists (found as DOS found it: a
+/// path that does not exist as written is looked up without regard to case).
+bool FileExists(DoorContext& ctx, const std::string& path);
 
 }  // namespace tapdek

@@ -13,6 +13,7 @@
 #include "kit/testing/fake_door.h"
 #include "kit/testing/real_drop_files.h"
 #include "kit/testing/sample_drop_files.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -20,12 +21,11 @@ namespace {
 const char kNodeFile[] = "/bbs/NODES.CNF";
 const char kDir[] = "/BBS/NODE";
 
-using samples::Lines;
-const std::string& kDoorSys = samples::kSampleDoorSys;
-const std::string kDorinfo = samples::SampleDorinfo("COM1");
-const std::string kDoor32 = samples::SampleDoor32();
+const std::string kDoorSys = samples::DoorSysFile();
+const std::string kDorinfo = samples::DorinfoFile("COM1");
+const std::string kDoor32 = samples::Door32File();
 
-using samples::Record;
+using samples::NodeRecord;
 using samples::RealDropFile;
 
 // A door on the given command tail whose node file holds `records` records
@@ -33,7 +33,7 @@ using samples::RealDropFile;
 struct Node {
   explicit Node(const std::string& tail, int records = 12) : door(tail) {
     std::string file;
-    for (int i = 0; i < records; ++i) file += Record(kDir, "DOOR.SYS");
+    for (int i = 0; i < records; ++i) file += NodeRecord(kDir, "DOOR.SYS");
     if (records > 0) door.files.Put(kNodeFile, file);
     door.files.Put(std::string(kDir) + "/DOOR.SYS", kDoorSys);
     door.AddLine("COM1", door.line);
@@ -125,7 +125,7 @@ TEST(StartupTest, NodeRecordGivesSpeedFlowAndDriver) {
   };
   for (const Case& c : cases) {
     Node node("1", 0);
-    node.door.files.Put(kNodeFile, Record(kDir, "DOOR.SYS", c.fossil, c.speed));
+    node.door.files.Put(kNodeFile, NodeRecord(kDir, "DOOR.SYS", c.fossil, c.speed));
     EXPECT_EQ(node.Init(), -1) << c.speed;
     EXPECT_EQ(node.s().UseFossil, c.use_fossil) << c.fossil;
     EXPECT_EQ(node.s().FlowControl, c.flow) << c.speed;
@@ -150,7 +150,7 @@ TEST(StartupTest, DropFileNameChoosesTheReader) {
   };
   for (const Case& c : cases) {
     Node node("1", 0);
-    node.door.files.Put(kNodeFile, Record("  /bbs/node ", c.name));
+    node.door.files.Put(kNodeFile, NodeRecord("  /bbs/node ", c.name));
     // Opened as the record wrote it (the fake finds exact paths only).
     node.door.files.Put(std::string("/bbs/node/") + c.name, c.bytes);
     EXPECT_EQ(node.Init(), -1) << c.name;
@@ -168,40 +168,46 @@ TEST(StartupTest, FailuresShowTheirMessageLocallyPauseAndEnd) {
     std::string message;
     int bells;
     std::string failure;  // for standard error
+    ErrorKind kind;
   };
   const std::string nodes = kNodeFile;
   const Case cases[] = {
-      {"7", "", "\aCould not find your .CNF file.", 1, nodes + ": File not found"},
-      {"9", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS"), "\aNode 9 has no record in your .CNF file.", 1,
-       nodes + ": no record for node 9 (the file holds 2 whole records of 104 bytes)"},
-      {"3", Record(kDir, "DOOR.SYS") + Record(kDir, "DOOR.SYS") + std::string(50, ' '),
+      {"7", "", "\aCould not find your .CNF file.", 1, nodes + ": File not found", ErrorKind::kNotFound},
+      {"9", NodeRecord(kDir, "DOOR.SYS") + NodeRecord(kDir, "DOOR.SYS"), "\aNode 9 has no record in your .CNF file.", 1,
+       nodes + ": no record for node 9 (the file holds 2 whole records of 104 bytes)", ErrorKind::kTooShort},
+      {"3", NodeRecord(kDir, "DOOR.SYS") + NodeRecord(kDir, "DOOR.SYS") + std::string(50, ' '),
        "\aNode 3 has no record in your .CNF file.", 1,
-       nodes + ": no record for node 3 (the file holds 2 whole records of 104 bytes)"},
+       nodes + ": no record for node 3 (the file holds 2 whole records of 104 bytes)", ErrorKind::kTooShort},
       {"1", " ", "\aNode 1 has no record in your .CNF file.", 1,
-       nodes + ": no record for node 1 (the file holds 0 whole records of 104 bytes)"},
-      {"-3", Record(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1,
-       "node -3 on the command line is not a valid node number"},
-      {"1", Record(kDir, "userinfo.dat"), "Could not find your USERINFO.DAT file.", 0,
+       nodes + ": no record for node 1 (the file holds 0 whole records of 104 bytes)", ErrorKind::kTooShort},
+      {"-3", NodeRecord(kDir, "DOOR.SYS"), "\aNode -3 is not a valid node number.", 1,
+       "node -3 on the command line is not a valid node number", ErrorKind::kBadValue},
+      {"1", NodeRecord(kDir, "userinfo.dat"), "Could not find your USERINFO.DAT file.", 0,
        nodes + ": the drop-file name of node 1, \"userinfo.dat\", is not one the door reads (DOOR32.SYS, "
                "DOOR.SYS, DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or "
-               "EXITINFO.BBS)"},
-      {"1", Record(kDir, ""), "Could not find your  file.", 0, nodes + ": the drop-file name of node 1 is blank"},
-      {"1", Record(kDir, "DOO"), "Could not find your DOO file.", 0,
+               "EXITINFO.BBS)",
+       ErrorKind::kBadValue},
+      {"1", NodeRecord(kDir, ""), "Could not find your  file.", 0, nodes + ": the drop-file name of node 1 is blank",
+       ErrorKind::kBadValue},
+      {"1", NodeRecord(kDir, "DOO"), "Could not find your DOO file.", 0,
        nodes + ": the drop-file name of node 1, \"DOO\", is not one the door reads (DOOR32.SYS, DOOR.SYS, "
-               "DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or EXITINFO.BBS)"},
+               "DORINFO*.DEF, TRIBBS.SYS, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS or EXITINFO.BBS)",
+       ErrorKind::kBadValue},
       // A byte that would cut the message short, or move the sysop's cursor,
       // is shown as what it is.
-      {"1", Record(kDir, std::string("DOOR\0.SYS", 9)), "Could not find your DOOR?.SYS file.", 0,
-       nodes + ": the drop-file name of node 1, \"DOOR\\x00.SYS\", holds a control byte"},
-      {"1", Record(kDir, "CALL\x1b[2J"), "Could not find your CALL?[2J file.", 0,
-       nodes + ": the drop-file name of node 1, \"CALL\\x1B[2J\", holds a control byte"},
+      {"1", NodeRecord(kDir, std::string("DOOR\0.SYS", 9)), "Could not find your DOOR?.SYS file.", 0,
+       nodes + ": the drop-file name of node 1, \"DOOR\\x00.SYS\", holds a control byte", ErrorKind::kBadValue},
+      {"1", NodeRecord(kDir, "CALL\x1b[2J"), "Could not find your CALL?[2J file.", 0,
+       nodes + ": the drop-file name of node 1, \"CALL\\x1B[2J\", holds a control byte", ErrorKind::kBadValue},
   };
   for (const Case& c : cases) {
     Node node(c.tail, 0);
     if (!c.node_file.empty()) node.door.files.Put(kNodeFile, c.node_file);
     node.door.clock.SetTimeOfDay(43200.5);
     EXPECT_EQ(node.Init(), 2) << c.message;
-    EXPECT_EQ(node.door.ctx.call.failure, c.failure);
+    ASSERT_TRUE(node.door.ctx.call.failure) << c.message;
+    EXPECT_EQ(node.door.ctx.call.failure->Message(), c.failure);
+    EXPECT_EQ(node.door.ctx.call.failure->kind, c.kind) << c.failure;
     // The message right after the home of the local cursor; then DoorExit.
     EXPECT_EQ(node.local().rfind("\x1b[1;1H" + c.message + "\x1b[13;1H", 0), 0u) << node.local();
     EXPECT_EQ(node.door.screen.bells(), c.bells);
@@ -218,11 +224,12 @@ TEST(StartupTest, ABlankNodeFileNameNamesTheConfigurationFile) {
   Node node("1");
   node.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
   EXPECT_EQ(node.door.Run([&] { DoorInit(node.door.ctx, ""); }), 2);
-  EXPECT_EQ(node.door.ctx.call.failure, "/bbs/TAPDEK.CFG: names no node file (its third line is blank)");
+  EXPECT_EQ(node.door.ctx.call.failure.value_or(Error{}).Message(),
+            "/bbs/TAPDEK.CFG: names no node file (its third line is blank)");
   Node nul("1");
   nul.door.ctx.call.config_shown = "/bbs/TAPDEK.CFG";
   EXPECT_EQ(nul.door.Run([&] { DoorInit(nul.door.ctx, std::string("NODES\0.CNF", 10)); }), 2);
-  EXPECT_EQ(nul.door.ctx.call.failure,
+  EXPECT_EQ(nul.door.ctx.call.failure.value_or(Error{}).Message(),
             "/bbs/TAPDEK.CFG: the node file's name, \"NODES\\x00.CNF\", holds a control byte");
 }
 
@@ -240,7 +247,7 @@ TEST(StartupTest, NamedLineMakesTheCallerRemoteOnIt) {
   for (const char* type : {"2", "0"}) {
     SCOPED_TRACE(type);
     Node node("1", 0);
-    node.door.files.Put(kNodeFile, Record("/bbs/drop/node1", "door32.sys"));
+    node.door.files.Put(kNodeFile, NodeRecord("/bbs/drop/node1", "door32.sys"));
     std::string door32 = kDoor32;
     door32.replace(0, 5, std::string(type) + "\r\n-1\r\n");
     node.door.files.Put("/bbs/drop/node1/door32.sys", door32);
@@ -257,7 +264,7 @@ TEST(StartupTest, NamedLineMakesTheCallerRemoteOnIt) {
 
 TEST(StartupTest, BadDoor32HandleWithoutANamedLineStopsNamingTheFile) {
   Node node("1", 0);
-  node.door.files.Put(kNodeFile, Record("/bbs/drop/node1", "door32.sys"));
+  node.door.files.Put(kNodeFile, NodeRecord("/bbs/drop/node1", "door32.sys"));
   std::string door32 = kDoor32;
   door32.replace(0, 5, "2\r\n-1\r\n");
   node.door.files.Put("/bbs/drop/node1/door32.sys", door32);
@@ -272,19 +279,20 @@ TEST(StartupTest, BadDoor32HandleWithoutANamedLineStopsNamingTheFile) {
 
 TEST(StartupTest, UnopenableLineIsAFailureThatEndsAsALostCarrier) {
   Node node("1", 0);
-  node.door.files.Put(kNodeFile, Record(kDir, "DOOR.SYS"));
+  node.door.files.Put(kNodeFile, NodeRecord(kDir, "DOOR.SYS"));
   node.door.ctx.call.named_line = {"fd:abc", "--line"};  // the fake opens no such line
   EXPECT_EQ(node.Init(), 2);
-  EXPECT_EQ(node.door.ctx.call.failure, "cannot open line fd:abc (--line)");
+  ASSERT_TRUE(node.door.ctx.call.failure);
+  EXPECT_EQ(node.door.ctx.call.failure->Message(), "cannot open line fd:abc (--line)");
   EXPECT_EQ(node.door.ctx.call.ending, "lost carrier");
   EXPECT_NE(node.local().find("Loss of Carrier has been detected."), std::string::npos);
 }
 
-TEST(StartupTest, FileExistsAnswersMinusOneOrZero) {
+TEST(StartupTest, FileExistsAnswersWhetherARegularFileIsThere) {
   FakeDoor door;
   door.files.Put("/x/FILE", "");
-  EXPECT_EQ(FileExists(door.ctx, "/x/FILE"), -1);
-  EXPECT_EQ(FileExists(door.ctx, "/x/NONE"), 0);
+  EXPECT_TRUE(FileExists(door.ctx, "/x/FILE"));
+  EXPECT_FALSE(FileExists(door.ctx, "/x/NONE"));
 }
 
 }  // namespace

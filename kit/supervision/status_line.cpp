@@ -1,4 +1,5 @@
 #include "kit/supervision/status_line.h"
+#include "kit/supervision/status_line_internal.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/port_and_exit_internal.h"
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -40,12 +42,12 @@ void WriteCallerText(DoorContext& ctx, const std::string& text) {
 // The bar's texts, on the sysop's screen alone.
 void DrawBarTexts(DoorContext& ctx, int mode) {
   const DoorState& s = ctx.s;
-  if (mode == kStatusHelp) {
+  if (mode == static_cast<int>(StatusView::kHelp)) {
     LocalWrite(ctx, "\x1b[24;2H\x1b[0;1;33;44mF2=User Information   ");
     LocalWrite(ctx, "\x1b[24;64HPgDn=Time -");
     LocalWrite(ctx,
                "\x1b[25;2HF5=DOS Shell      F8=Return Caller To BBS      F10=Chat       PgUp=Time + ");
-  } else if (mode == kStatusUser) {
+  } else if (mode == static_cast<int>(StatusView::kUser)) {
     LocalWrite(ctx, "\x1b[24;2H\x1b[0;1;33;44mUser:");
     LocalWrite(ctx, "\x1b[24;69HF1=Help");
     LocalWrite(ctx,
@@ -91,5 +93,7 @@ void DoorStatusLine(DoorContext& ctx, int mode) {
   if (shown) LocalWrite(ctx, s.LastColor);
   ctx.comm.CommSend(s.LastColor);
 }
+
+void DoorStatusLine(DoorContext& ctx, StatusView view) { DoorStatusLine(ctx, static_cast<int>(view)); }
 
 }  // namespace tapdek

@@ -6,6 +6,8 @@
 
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
+#include "kit/supervision/status_line_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -23,8 +25,12 @@ class StatusLineTest : public ::testing::Test {
     s.TimeUsed = 63;
     s.DoorName = "TAPDEK v3.02";
   }
-  int Draw(int mode) {
-    return door_.Run([&] { DoorStatusLine(door_.ctx, mode); });
+  int Draw(StatusView view) {
+    return door_.Run([&] { DoorStatusLine(door_.ctx, view); });
+  }
+  // The kit's own numbered form, for views no name stands for.
+  int Draw(int view) {
+    return door_.Run([&] { DoorStatusLine(door_.ctx, view); });
   }
   std::string Row(int r) { return door_.screen.Row(r); }
 
@@ -32,7 +38,7 @@ class StatusLineTest : public ::testing::Test {
 };
 
 TEST_F(StatusLineTest, UserViewShowsTheCallersDetails) {
-  EXPECT_EQ(Draw(kStatusUser), -1);
+  EXPECT_EQ(Draw(StatusView::kUser), -1);
   EXPECT_EQ(Row(24), " User: JOE USER                     TAPDEK v3.02                    F1=Help     ");
   EXPECT_EQ(Row(25), " Level: 50       Baud: 38400   Node: 7      Time Left: -3      Time Used: 63    ");
 }
@@ -40,7 +46,7 @@ TEST_F(StatusLineTest, UserViewShowsTheCallersDetails) {
 TEST_F(StatusLineTest, ControlBytesInTheCallersNameCannotDriveTheSysopsScreen) {
   door_.ctx.s.UserName = "JOE\x1b[2J\a\r";
   door_.screen.ClearOutput();
-  EXPECT_EQ(Draw(kStatusUser), -1);
+  EXPECT_EQ(Draw(StatusView::kUser), -1);
   EXPECT_EQ(door_.screen.output().find("JOE\x1b"), std::string::npos);
   EXPECT_EQ(door_.screen.glyph_output(), "\x1b\a\r");
   EXPECT_EQ(door_.screen.bells(), 0);
@@ -49,7 +55,7 @@ TEST_F(StatusLineTest, ControlBytesInTheCallersNameCannotDriveTheSysopsScreen) {
 }
 
 TEST_F(StatusLineTest, HelpViewShowsTheKeyLegend) {
-  EXPECT_EQ(Draw(kStatusHelp), -1);
+  EXPECT_EQ(Draw(StatusView::kHelp), -1);
   EXPECT_EQ(Row(24), " F2=User Information                TAPDEK v3.02               PgDn=Time -      ");
   EXPECT_EQ(Row(25), " F5=DOS Shell      F8=Return Caller To BBS      F10=Chat       PgUp=Time +      ");
 }
@@ -64,11 +70,11 @@ TEST_F(StatusLineTest, OtherViewsGiveTheBlankBarWithTheName) {
 }
 
 TEST_F(StatusLineTest, RedrawRepaintsEveryCellItOwns) {
-  EXPECT_EQ(Draw(kStatusHelp), -1);
+  EXPECT_EQ(Draw(StatusView::kHelp), -1);
   door_.screen.Write("\x1b[24;1H" + std::string(79, '#') + "\x1b[25;1H" + std::string(79, '#'));
-  EXPECT_EQ(Draw(kStatusUser), -1);
+  EXPECT_EQ(Draw(StatusView::kUser), -1);
   const std::string r24 = Row(24), r25 = Row(25);
-  EXPECT_EQ(Draw(kStatusUser), -1);
+  EXPECT_EQ(Draw(StatusView::kUser), -1);
   EXPECT_EQ(Row(24), r24);
   EXPECT_EQ(Row(25), r25);
   EXPECT_EQ(r24.substr(0, 79).find('#'), std::string::npos);
@@ -102,7 +108,7 @@ TEST_F(StatusLineTest, CursorComesBackNoLowerThanRow24) {
   };
   for (Case c : {Case{25, 7, 24}, Case{24, 3, 24}, Case{23, 80, 23}, Case{1, 1, 1}}) {
     DoorLocate(door_.ctx, c.row, c.col);
-    EXPECT_EQ(Draw(kStatusUser), -1);
+    EXPECT_EQ(Draw(StatusView::kUser), -1);
     int row = 0, col = 0;
     SaveCursor(door_.ctx, row, col);
     EXPECT_EQ(row, c.want_row);
@@ -114,14 +120,14 @@ TEST_F(StatusLineTest, CallerGetsOnlyTheCursorMovesAndTheLastColour) {
   DoorLocate(door_.ctx, 5, 10);
   door_.ctx.s.AnsiOn = 0;
   door_.line.ClearSent();
-  EXPECT_EQ(Draw(kStatusUser), -1);
+  EXPECT_EQ(Draw(StatusView::kUser), -1);
   EXPECT_EQ(door_.line.sent(), "\x1b[1;1H\x1b[24;40H\x1b[5;10H");
 
   door_.ctx.s.AnsiOn = 1;
   DoorColor(door_.ctx, 14, 1, 0);
   door_.line.ClearSent();
   door_.screen.ClearOutput();
-  EXPECT_EQ(Draw(kStatusHelp), -1);
+  EXPECT_EQ(Draw(StatusView::kHelp), -1);
   EXPECT_EQ(door_.line.sent(), "\x1b[1;1H\x1b[24;40H\x1b[5;10H\x1b[0m\x1b[1;33m\x1b[44m");
   const std::string& local = door_.screen.output();
   const std::string tail = "\x1b[5;10H\x1b[0m\x1b[1;33m\x1b[44m";
@@ -130,7 +136,7 @@ TEST_F(StatusLineTest, CallerGetsOnlyTheCursorMovesAndTheLastColour) {
 
 TEST_F(StatusLineTest, LostCarrierEndsTheDoor) {
   door_.line.HangUp();
-  EXPECT_EQ(Draw(kStatusUser), 0);
+  EXPECT_EQ(Draw(StatusView::kUser), 0);
   EXPECT_NE(door_.screen.output().find("Loss of Carrier has been detected."), std::string::npos);
 }
 

@@ -12,6 +12,9 @@
 #include "kit/supervision/time_watch_internal.h"
 #include "kit/termio/output.h"
 #include "platform/keyboard.h"
+#include "kit/connection/port_and_exit_internal.h"
+#include "kit/supervision/status_line_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -25,7 +28,7 @@ void ChangeAllowance(DoorContext& ctx, int minutes) {
   s.TimeAllowed = static_cast<int16_t>(allowed);
   SetTimeLeft(ctx);
   s.TimeLeftAtKey = s.TimeLeft;
-  DoorStatusLine(ctx, kStatusUser);
+  DoorStatusLine(ctx, StatusView::kUser);
 }
 
 void DosShell(DoorContext& ctx) {
@@ -72,8 +75,8 @@ void DoorSysopKeys(DoorContext& ctx) {
     case scan::kF8:
       ctx.call.ending = "sysop's F8";
       DoorExit(ctx, 0);
-    case scan::kF2: DoorStatusLine(ctx, kStatusUser); break;
-    case scan::kF1: DoorStatusLine(ctx, kStatusHelp); break;
+    case scan::kF2: DoorStatusLine(ctx, StatusView::kUser); break;
+    case scan::kF1: DoorStatusLine(ctx, StatusView::kHelp); break;
     case scan::kPgUp: DoorTimePlus(ctx); break;
     case scan::kPgDn: DoorTimeMinus(ctx); break;
     case scan::kF5: DosShell(ctx); break;

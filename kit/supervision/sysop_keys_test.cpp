@@ -6,6 +6,7 @@
 
 #include "kit/termio/output.h"
 #include "kit/testing/fake_door.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

@@ -8,6 +8,8 @@
 #include "kit/connection/port_and_exit.h"
 #include "kit/supervision/time_watch_internal.h"
 #include "kit/termio/output.h"
+#include "kit/connection/port_and_exit_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

@@ -1,10 +1,12 @@
 #include "kit/termio/box.h"
+#include "kit/termio/box_internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -54,6 +56,11 @@ void DrawBox(DoorContext& ctx, int top, int left, int first_color, int second_co
   DoorPrint(ctx, std::string(1, kBottomLeft), 0);
   DoorColor(ctx, second_color, 0, 0);
   DoorPrint(ctx, across + kBottomRight, 0);
+}
+
+void DrawBox(DoorContext& ctx, const BoxOptions& o) {
+  DrawBox(ctx, o.top, o.left, ColorNumber(o.top_left_color), ColorNumber(o.bottom_right_color),
+          static_cast<float>(o.height), static_cast<float>(o.width));
 }
 
 }  // namespace tapdek

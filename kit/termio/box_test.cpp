@@ -9,12 +9,13 @@
 
 #include "kit/termio/interactive_fixture.h"
 #include "kit/termio/output.h"
+#include "kit/termio/box_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 const char kTl = '\xda', kH = '\xc4', kTr = '\xbf', kV = '\xb3', kBl = '\xc0', kBr = '\xd9';
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/pure/key_decoder.h"
 
 namespace tapdek {
 

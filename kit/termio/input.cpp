@@ -1,4 +1,5 @@
 #include "kit/termio/input.h"
+#include "kit/termio/input_internal.h"
 
 #include <array>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include "kit/supervision/time_watch.h"
 #include "kit/termio/keys.h"
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
@@ -25,9 +27,6 @@ class CallerByteSet {
     for (int b : {13, 8, 32, 33, 34}) allowed_[b] = true;
   }
   bool Contains(int byte) const {
-    // Looked up after upper-casing, which never moves a byte into or out of
-    // the set; kept for the same answer on every byte.
-    if (byte >= 'a' && byte <= 'z') byte -= 'a' - 'A';
     return byte >= 0 && byte < 256 && allowed_[byte];
   }
 
@@ -187,9 +186,17 @@ std::string DoorPromptInput(DoorContext& ctx, int width, int auto_end, int input
   int field_col = col + static_cast<int>(prompt.size()) + 1;
   DoorPrintAt(ctx, row, field_col, std::string(width > 0 ? width : 0, ' '));
   DoorLocate(ctx, row, field_col);
-  DoorInputLine(ctx, auto_end, width, mask);
-  ctx.s.InputUpper = UpperCase(ctx.s.InputText);
-  return ctx.s.InputText;
+  return DoorInputLine(ctx, auto_end, width, mask);
+}
+
+std::string DoorInputLine(DoorContext& ctx, const InputOptions& o) {
+  return DoorInputLine(ctx, static_cast<int>(o.auto_end), o.max_length, static_cast<int>(o.mask));
+}
+
+std::string DoorPromptInput(DoorContext& ctx, const PromptOptions& o) {
+  return DoorPromptInput(ctx, o.width, static_cast<int>(o.auto_end), ColorNumber(o.input_fg), ColorNumber(o.input_bg),
+                         static_cast<int>(o.prompt_blink), o.prompt, ColorNumber(o.prompt_fg),
+                         ColorNumber(o.prompt_bg), o.row, o.col, static_cast<int>(o.mask));
 }
 
 }  // namespace tapdek

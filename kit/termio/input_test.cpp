@@ -10,12 +10,13 @@
 #include "kit/door_end.h"
 #include "kit/termio/interactive_fixture.h"
 #include "kit/termio/output.h"
+#include "kit/termio/input_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 const std::string kF3 = FakeKeyboard::Extended(61);
 

@@ -43,13 +43,13 @@ class InteractiveTest : public ::testing::Test {
     s.SysopName = "SYSOP SAM";
     s.UserName = "CALLER CAT";
     int word = 0;
-    ctx_.comm.CommOpen(1, word, 8, 0, 1, 38400, 0, 0);
+    ctx_.comm.CommOpen({.port = 1, .speed = 38400}, word);
   }
 
   /// Local mode: no line, nothing ever arrives or goes out.
   void GoLocal() {
     int word = 0;
-    ctx_.comm.CommOpen(0, word, 8, 0, 1, 0, 0, 0);
+    ctx_.comm.CommOpen({.port = 0}, word);
     ctx_.s.ComPort = 0;
   }
 

@@ -6,6 +6,7 @@
 #include "kit/termio/display_file.h"
 #include "kit/termio/keys.h"
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

@@ -1,4 +1,5 @@
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +7,8 @@
 #include "kit/connection/port_and_exit.h"
 #include "kit/connection/port_and_exit_internal.h"
 #include "kit/supervision/status_line.h"
-#include "platform/text_fields.h"
+#include "platform/pure/text_fields.h"
+#include "kit/supervision/status_line_internal.h"
 
 namespace tapdek {
 namespace {
@@ -62,14 +64,14 @@ void DoorLocate(DoorContext& ctx, int& row, int& col) {
 }
 
 void CarrierCheck(DoorContext& ctx) {
-  if (ctx.comm.CommCarrierLost() != 0 && ctx.s.ComPort != 0) DoorCarrierLost(ctx);
+  if (ctx.comm.CommCarrierLost() && ctx.s.ComPort != 0) DoorCarrierLost(ctx);
 }
 
 void SentCarrierCheck(DoorContext& ctx) {
   // A print only queues: a hang-up since the last look shows at the next
   // flush, read or wait, which look for real, and a look here would cost a
   // system call a print.
-  if (ctx.comm.CommCarrierKnownLost() != 0 && ctx.s.ComPort != 0) DoorCarrierLost(ctx);
+  if (ctx.comm.CommCarrierKnownLost() && ctx.s.ComPort != 0) DoorCarrierLost(ctx);
 }
 
 void DoorPrint(DoorContext& ctx, std::string_view text, int newline) {
@@ -128,11 +130,27 @@ void DoorClearScreen(DoorContext& ctx) {
   ctx.comm.CommSend(kRipReset);
   DoorNewLines(ctx, 1);
   DoorPrint(ctx, "\x1b[2J", 0);
-  DoorStatusLine(ctx, kStatusUser);
+  DoorStatusLine(ctx, StatusView::kUser);
   DoorLocate(ctx, 1, 1);
 }
 
 void SaveCursor(DoorContext& ctx, int& row, int& col) { ctx.screen.CursorPosition(row, col); }
+
+void LocalLocate(DoorContext& ctx, Position at) { LocalLocate(ctx, at.row, at.col); }
+void DoorLocate(DoorContext& ctx, Position at) { DoorLocate(ctx, at.row, at.col); }
+Position DoorCursor(DoorContext& ctx) {
+  Position at;
+  SaveCursor(ctx, at.row, at.col);
+  return at;
+}
+void DoorPrint(DoorContext& ctx, std::string_view text, NewLine end) { DoorPrint(ctx, text, static_cast<int>(end)); }
+void DoorPrintAt(DoorContext& ctx, Position at, std::string_view text) { DoorPrintAt(ctx, at.row, at.col, text); }
+void DoorColor(DoorContext& ctx, Color fg, Color bg, Blink blink) {
+  DoorColor(ctx, ColorNumber(fg), ColorNumber(bg), static_cast<int>(blink));
+}
+void LocalTextColor(DoorContext& ctx, Color fg, Color bg, Blink blink) {
+  LocalTextColor(ctx, ColorNumber(fg) + (blink == kBlink ? 16 : 0), ColorNumber(bg));
+}
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);

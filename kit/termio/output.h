@@ -18,39 +18,33 @@ enum class NewLine : int { kNo = 0, kYes = 1 };
 inline constexpr NewLine kSameLine = NewLine::kNo;
 inline constexpr NewLine kNewLine = NewLine::kYes;
 
+/// A screen cell, 1-based: row 1 is the top, column 1 the left edge (the
+/// kit's screens are 80 x 25, the status line on rows 24 and 25).
+struct Position {
+  int row = 1;
+  int col = 1;
+};
+
 /// The local screen only; byte 255 is shown as a blank.
 void LocalWrite(DoorContext& ctx, std::string_view text);
-/// ESC[row;colH on the local screen only.
-void LocalLocate(DoorContext& ctx, int row, int col);
-/// Moves both cursors; row and column are handed back as the cursor record
-/// keeps them (a value outside 1..256 comes back reduced modulo 256).
-void DoorLocate(DoorContext& ctx, int& row, int& col);
-inline void DoorLocate(DoorContext& ctx, int&& row, int&& col) { DoorLocate(ctx, row, col); }
-/// The same for plain values (expressions, constants); nothing is handed back.
-inline void DoorLocate(DoorContext& ctx, const int& row, const int& col) {
-  int r = row, c = col;
-  DoorLocate(ctx, r, c);
-}
-/// The text to both ends, plus CR LF when newline is not 0; carrier check.
-void DoorPrint(DoorContext& ctx, std::string_view text, int newline);
-inline void DoorPrint(DoorContext& ctx, std::string_view text, NewLine end = kSameLine) {
-  DoorPrint(ctx, text, static_cast<int>(end));
-}
+/// Moves the local cursor only.
+void LocalLocate(DoorContext& ctx, Position at);
+/// Moves both cursors (a row or column outside 1..256 is taken modulo 256).
+void DoorLocate(DoorContext& ctx, Position at);
+/// Where the cursor is (the local screen's, which the caller's follows).
+Position DoorCursor(DoorContext& ctx);
+/// The text to both ends, plus CR LF with kNewLine; carrier check.
+void DoorPrint(DoorContext& ctx, std::string_view text, NewLine end = kSameLine);
 /// DoorLocate, then the text to both ends; carrier check.
-void DoorPrintAt(DoorContext& ctx, int row, int col, std::string_view text);
+void DoorPrintAt(DoorContext& ctx, Position at, std::string_view text);
 /// `count` line ends to both ends, each with its carrier check.
 void DoorNewLines(DoorContext& ctx, int count);
-/// The ANSI colour to both ends when AnsiOn is not 0, recorded in LastColor;
-/// blink 1 blinks. Foreground 0..15, background 0..7 (others wrap).
-void DoorColor(DoorContext& ctx, int fg, int bg, int blink);
-inline void DoorColor(DoorContext& ctx, Color fg, Color bg, Blink blink = kSteady) {
-  DoorColor(ctx, ColorNumber(fg), ColorNumber(bg), static_cast<int>(blink));
-}
+/// The ANSI colour to both ends when AnsiOn is not 0, recorded in LastColor.
+/// A background brighter than kLightGray wraps to its dark form.
+void DoorColor(DoorContext& ctx, Color fg, Color bg, Blink blink = kSteady);
 /// Clears both screens, resets the caller's RIPscrip state and redraws the
 /// status line; carrier check.
 void DoorClearScreen(DoorContext& ctx);
-/// The local cursor, 1-based.
-void SaveCursor(DoorContext& ctx, int& row, int& col);
 /// Blanks (byte 32) removed at both ends, a to z upper-cased.
 std::string TrimUpper(std::string_view text);
 /// a to z upper-cased, nothing else changed.
@@ -68,12 +62,8 @@ void SentCarrierCheck(DoorContext& ctx);
 
 /// The local screen's own text operations, for texts only the sysop sees;
 /// they never end the call.
-/// The local colour; a foreground of 16 and above blinks (27 is blinking
-/// light cyan).
-void LocalTextColor(DoorContext& ctx, int fg, int bg);
-inline void LocalTextColor(DoorContext& ctx, Color fg, Color bg, Blink blink = kSteady) {
-  LocalTextColor(ctx, ColorNumber(fg) + (blink == kBlink ? 16 : 0), ColorNumber(bg));
-}
+/// The local colour.
+void LocalTextColor(DoorContext& ctx, Color fg, Color bg, Blink blink = kSteady);
 void LocalClearScreen(DoorContext& ctx);
 /// The text and a line end.
 void LocalWriteLine(DoorContext& ctx, std::string_view text);

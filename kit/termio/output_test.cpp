@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/testing/fake_door.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

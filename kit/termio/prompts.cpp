@@ -5,6 +5,8 @@
 #include "kit/supervision/time_watch.h"
 #include "kit/termio/input.h"
 #include "kit/termio/output.h"
+#include "kit/termio/input_internal.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

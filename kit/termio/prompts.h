@@ -15,8 +15,12 @@ enum class MoreChoice : int16_t { kYes = 0, kContinuous = 1, kNo = 2 };
 /// the call as DoorInputLine does.
 MoreChoice DoorMore(DoorContext& ctx);
 
+/// The row the Press-any-key prompt takes unless told another: the last row
+/// above the status line.
+inline constexpr int kPauseRow = 23;
+
 /// The Press-any-key prompt on `row`, column 26: waits for one key, erases
 /// itself and puts back the last colour; ends the call as DoorMore does.
-void DoorPause(DoorContext& ctx, int row);
+void DoorPause(DoorContext& ctx, int row = kPauseRow);
 
 }  // namespace tapdek

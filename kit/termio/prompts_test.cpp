@@ -9,6 +9,7 @@
 
 #include "kit/termio/interactive_fixture.h"
 #include "kit/termio/output.h"
+#include "kit/termio/output_internal.h"
 
 namespace tapdek {
 namespace {

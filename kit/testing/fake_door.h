@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "kit/door_context.h"
 #include "kit/door_end.h"
+#include "kit/testing/sample_drop_files.h"
 #include "platform/fakes/fake_clock.h"
 #include "platform/fakes/fake_keyboard.h"
 #include "platform/fakes/fake_line.h"
@@ -60,8 +62,19 @@ class BorrowedLine : public Line {
 
 }  // namespace fake_door
 
-/// A door context wired from fakes. The caller's `line` goes on COM1 with
-/// OpenRemote; AddLine puts any other fake under a name.
+/// A door context wired from fakes: a door's test runs its body on a fake
+/// line, keyboard, screen, clock and files, types at it and reads what it
+/// sent. The fake clock moves only while the door waits, straight to the next
+/// thing the test scripted, so a test of a whole call takes milliseconds.
+///
+///   FakeDoor door;
+///   door.SetUpCall();                          // node 1, JOE USER on COM1
+///   door.Type({"blue\r", " "});               // one burst a wait for input
+///   EXPECT_EQ(door.RunBody([&] { MyDoor(door.ctx); }), 0);
+///   EXPECT_NE(door.Sent().find("blue"), std::string::npos);
+///
+/// The caller's `line` goes on COM1 with SetUpCall or OpenRemote; AddLine
+/// puts any other fake under a name.
 struct FakeDoor {
   explicit FakeDoor(std::string tail = "")
       : ctx(DoorServices{screen, keyboard, clock, waiter, shell, files, lines}, std::move(tail)) {
@@ -84,8 +97,32 @@ struct FakeDoor {
     ctx.s.AnsiOn = 1;
     ctx.s.CrLf = "\r\n";
     int word = 0;
-    ctx.comm.CommOpen(1, word, 8, 0, 1, 0, 0, 1);
+    ctx.comm.CommOpen({.port = 1, .use_fossil = true}, word);
   }
+
+  /// A call on node 1 as a BBS sets it up: the door's configuration file
+  /// `config` (BBS "My BBS", sysop "Sam Sysop", node file NODES.CNF) and the
+  /// node file in the door's folder, its record 1 naming /bbs/node1/DOOR.SYS,
+  /// a DOOR.SYS for JOE USER (security level 50, 60 minutes left, ANSI) on
+  /// COM1, and the command tail "1". DoorInit then opens `line` for COM1.
+  void SetUpCall(const std::string& config = "TAPDEK.CFG") {
+    files.Put(config, "My BBS\r\nSam Sysop\r\nNODES.CNF\r\n");
+    files.Put("NODES.CNF", samples::NodeRecord("/bbs/node1", "DOOR.SYS"));
+    files.Put("/bbs/node1/DOOR.SYS", samples::DoorSysFile());
+    AddLine("COM1", line);
+    ctx.command_tail = "1";
+  }
+
+  /// The caller types each burst 100 ms after the one before (the first
+  /// 100 ms from now): each meets the door's next wait for input, as a caller
+  /// answers what the door asked.
+  void Type(const std::vector<std::string>& bursts) {
+    int64_t at = clock.MonotonicMs();
+    for (const std::string& burst : bursts) line.FeedAt(at += 100, burst);
+  }
+
+  /// Everything the door sent the caller.
+  const std::string& Sent() const { return line.sent(); }
 
   /// Runs `body`; the exit code when it ended the door, -1 when it returned:
   /// a kit routine that ends the call must throw, whatever it has set.

@@ -66,11 +66,11 @@ class FakeLineOpener : public LineOpener {
     return raw;
   }
   std::string LineForPort(int com_port) override { return "COM" + std::to_string(com_port); }
-  std::unique_ptr<Line> Open(const std::string& line_name, std::string& error) override {
+  std::unique_ptr<Line> Open(const std::string& line_name, Error& error) override {
     opened.push_back(line_name);
     auto it = lines_.find(line_name);
     if (it == lines_.end() || !it->second) {
-      error = "cannot open line " + line_name;
+      error = {ErrorKind::kNotFound, "", "cannot open line " + line_name};
       return nullptr;
     }
     return std::move(it->second);
