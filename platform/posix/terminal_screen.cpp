@@ -7,6 +7,10 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/pure/cp437.h"
@@ -21,20 +25,55 @@ constexpr size_t kMaxSequence = 32;
 // How long a full terminal (a stuck sysop window) may hold up the door.
 constexpr int kWriteStallMs = 1000;
 // Output queued past this goes to the terminal without waiting for Flush.
-constexpr size_t kOutputQueue = 4096;
+constexpr size_t kOutputQueue = 16384;
 
 bool Acts(unsigned char b) { return b == 7 || b == 8 || b == 9 || b == 10 || b == 13; }
+
+// A cell as the model holds it: the code page 437 byte its glyph reads back
+// as ('?' for none), 0 for an erased one.
+unsigned char CellByte(char32_t code_point) {
+  if (code_point == 0) return 0;
+  const int b = UnicodeToCp437(code_point);
+  return b < 0 ? '?' : static_cast<unsigned char>(b);
+}
+
+// The cell each byte written as a glyph leaves, as if the model drew it.
+const std::array<unsigned char, 256>& GlyphCells() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view u = Cp437ToUtf8(static_cast<unsigned char>(b));
+      const auto c = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(u[i])); };
+      char32_t cp = 0;
+      if (u.size() == 1) cp = c(0);
+      else if (u.size() == 2) cp = (c(0) & 0x1F) << 6 | (c(1) & 0x3F);
+      else if (u.size() == 3) cp = (c(0) & 0x0F) << 12 | (c(1) & 0x3F) << 6 | (c(2) & 0x3F);
+      else if (u.size() == 4) cp = (c(0) & 0x07) << 18 | (c(1) & 0x3F) << 12 | (c(2) & 0x3F) << 6 | (c(3) & 0x3F);
+      t[b] = CellByte(cp);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// A CSI after which a glyph lands where the cursor is and moves it one
+// column on: colours, moves, erases and the ANSI.SYS modes. Any other (a
+// scroll region, insert mode, no wrap) leaves glyphs to the model for good.
+bool KeepsGlyphsPlain(std::string_view csi) {
+  const char final = csi.back();
+  std::string_view params = csi.substr(2, csi.size() - 3);
+  if (!params.empty() && params.front() == '=' && (final == 'h' || final == 'l')) return true;
+  for (char c : params)
+    if (c != ';' && (c < '0' || c > '9')) return false;
+  return std::string_view("mHfABCDGJK").find(final) != std::string_view::npos;
+}
 
 }  // namespace
 
 struct TerminalScreen::Impl {
   Impl(int fd_in, Charset cs) : fd(fd_in), charset(cs) {
     tracking = fd < 0;
-    if (fd >= 0) {
-      NewModel();
-      screen = vterm_obtain_screen(vt);
-      vterm_screen_reset(screen, 1);
-    }
+    if (fd >= 0) NewModel();
     // With no terminal only the cursor is read back: the door's own moves
     // are followed by hand (below), and the model is made only for a
     // sequence that is not one of them.
@@ -44,12 +83,104 @@ struct TerminalScreen::Impl {
   }
 
   void NewModel() {
+    known = false;
     vt = vterm_new(kRows, kCols);
     vterm_set_utf8(vt, 1);
     // The model's answers (to a status request, say) go nowhere.
     vterm_output_set_callback(vt, [](const char*, size_t, void*) {}, nullptr);
     state = vterm_obtain_state(vt);
-    if (fd < 0) vterm_state_reset(state, 1);
+    if (fd >= 0) {
+      static const VTermStateCallbacks kCallbacks = [] {
+        VTermStateCallbacks c{};
+        c.putglyph = [](VTermGlyphInfo* info, VTermPos pos, void* self) {
+          static_cast<Impl*>(self)->PutGlyph(info, pos);
+          return 1;
+        };
+        c.scrollrect = [](VTermRect rect, int down, int right, void* self) {
+          static_cast<Impl*>(self)->ScrollRect(rect, down, right);
+          return 1;
+        };
+        c.erase = [](VTermRect rect, int, void* self) {
+          static_cast<Impl*>(self)->Erase(rect);
+          return 1;
+        };
+        return c;
+      }();
+      vterm_state_set_callbacks(state, &kCallbacks, this);
+    }
+    vterm_state_reset(state, 1);
+  }
+
+  // --- The model's cells: the state layer parses and moves the cursor, and
+  // tells what it draws. Rows are a ring, so that the screen's scroll at
+  // every line's end moves no cells. ---
+
+  unsigned char* Row(int r) { return &cells[static_cast<size_t>((top + r) % kRows) * kCols]; }
+
+  void PutGlyph(const VTermGlyphInfo* info, VTermPos pos) {
+    if (pos.row < 0 || pos.row >= kRows || pos.col < 0 || pos.col >= kCols) return;
+    unsigned char* r = Row(pos.row);
+    r[pos.col] = CellByte(info->chars[0]);
+    for (int i = 1; i < info->width && pos.col + i < kCols; ++i) r[pos.col + i] = 0;
+  }
+
+  void Erase(VTermRect rect) {
+    for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, kRows); ++r) {
+      unsigned char* row_cells = Row(r);
+      std::fill(row_cells + std::clamp(rect.start_col, 0, kCols), row_cells + std::clamp(rect.end_col, 0, kCols), 0);
+    }
+  }
+
+  // Content in `rect` moves up by `down` rows and left by `right` columns
+  // (back for negative ones); what is left behind is erased.
+  void ScrollRect(VTermRect rect, int down, int right) {
+    rect.start_row = std::max(rect.start_row, 0), rect.end_row = std::min(rect.end_row, kRows);
+    rect.start_col = std::max(rect.start_col, 0), rect.end_col = std::min(rect.end_col, kCols);
+    const int height = rect.end_row - rect.start_row, width = rect.end_col - rect.start_col;
+    if (height <= 0 || width <= 0) return;
+    if (std::abs(down) >= height || std::abs(right) >= width) return Erase(rect);
+    if (right == 0 && height == kRows && width == kCols) {
+      top = ((top + down) % kRows + kRows) % kRows;  // the whole screen: the ring alone
+    } else if (right == 0 && width == kCols) {
+      // Whole rows: turn the ring and put back the rows outside the region.
+      std::array<unsigned char, kRows * kCols> kept;
+      for (int r = 0; r < kRows; ++r)
+        if (r < rect.start_row || r >= rect.end_row) std::copy_n(Row(r), kCols, &kept[r * kCols]);
+      top = ((top + down) % kRows + kRows) % kRows;
+      for (int r = 0; r < kRows; ++r)
+        if (r < rect.start_row || r >= rect.end_row) std::copy_n(&kept[r * kCols], kCols, Row(r));
+    } else {
+      std::array<unsigned char, kRows * kCols> old;
+      for (int r = 0; r < kRows; ++r) std::copy_n(Row(r), kCols, &old[r * kCols]);
+      for (int r = rect.start_row; r < rect.end_row; ++r)
+        for (int c = rect.start_col; c < rect.end_col; ++c) {
+          const int from_r = r + down, from_c = c + right;
+          if (from_r >= rect.start_row && from_r < rect.end_row && from_c >= rect.start_col && from_c < rect.end_col)
+            Row(r)[c] = old[from_r * kCols + from_c];
+        }
+    }
+    VTermRect gone = rect;
+    if (down > 0) gone.start_row = rect.end_row - down;
+    if (down < 0) gone.end_row = rect.start_row - down;
+    if (down != 0) Erase(gone);
+    gone = rect;
+    if (right > 0) gone.start_col = rect.end_col - right;
+    if (right < 0) gone.end_col = rect.start_col - right;
+    if (right != 0) Erase(gone);
+  }
+
+  // The model's cursor is behind by a run of glyphs drawn past it (Glyphs):
+  // it is put where they left it before the model takes anything else,
+  // unless that is a CR, which puts it there itself.
+  void Hold(std::string_view bytes) {
+    if (behind) {
+      behind = false;
+      if (bytes.empty() || bytes.front() != '\r') held += "\x1b[" + std::to_string(glyph_col + 1) + "G";
+    }
+    // A colour leaves the cursor where it is; anything else may move it.
+    const bool colour = bytes.size() >= 3 && bytes.back() == 'm' && bytes[0] == '\x1b' && KeepsGlyphsPlain(bytes);
+    known = known && colour;
+    held.append(bytes);
   }
 
   // --- The cursor followed by hand, as the model moves it, for a screen
@@ -168,13 +299,22 @@ struct TerminalScreen::Impl {
   // at the end of every write.
   void Model(std::string_view bytes) {
     if (tracking) return Track(bytes);
-    held.append(bytes);
+    Hold(bytes);
     column = -1;
   }
   void Settle() {
-    if (tracking || held.empty()) return;
-    vterm_input_write(vt, held.data(), held.size());
-    held.clear();
+    if (behind) Hold({});
+    if (tracking) return;
+    if (!held.empty()) {
+      vterm_input_write(vt, held.data(), held.size());
+      held.clear();
+      known = false;
+    }
+    if (!known) {
+      VTermPos pos;
+      vterm_state_get_cursorpos(state, &pos);
+      glyph_row = pos.row, glyph_col = pos.col, known = true;
+    }
   }
 
   // Same bytes to the terminal and the model.
@@ -210,7 +350,7 @@ struct TerminalScreen::Impl {
       return;
     }
     const std::string_view utf8 = Cp437ToUtf8(b);
-    held.append(utf8);
+    Hold(utf8);
     column = at + 1;
     if (fd < 0) {
       // nothing to translate for
@@ -223,7 +363,55 @@ struct TerminalScreen::Impl {
     if (last_column) Both("\r\n");
   }
 
+  // A run of glyphs: those short of the last column go straight into the
+  // cells, past the model, whose cursor is put after them when it is next
+  // fed (Hold); the last column's glyph, and any while a CSI other than the
+  // door's plain ones is in force, take the model's way.
+  void Glyphs(std::string_view run, bool ascii) {
+    const std::array<unsigned char, 256>& glyph_cells = GlyphCells();
+    size_t i = 0;
+    while (i < run.size()) {
+      if (!plain_glyphs || tracking) {
+        Glyph(static_cast<unsigned char>(run[i++]));
+        continue;
+      }
+      if (!known) Settle();
+      column = glyph_col;
+      const size_t room = column < kCols - 1 ? static_cast<size_t>(kCols - 1 - column) : 0;
+      const size_t n = std::min(room, run.size() - i);
+      if (n == 0) {
+        Glyph(static_cast<unsigned char>(run[i++]));
+        continue;
+      }
+      unsigned char* cell = Row(glyph_row) + column;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(run.data() + i);
+      if (ascii) {
+        std::copy_n(bytes, n, cell);
+      } else {
+        for (size_t k = 0; k < n; ++k) cell[k] = glyph_cells[bytes[k]];
+      }
+      if (fd < 0) {
+      } else if (ascii) {
+        out.append(run.substr(i, n));
+      } else {
+        for (size_t k = 0; k < n; ++k) {
+          const auto b = static_cast<unsigned char>(run[i + k]);
+          if (charset == Charset::kUtf8) {
+            out.append(Cp437ToUtf8(b));
+          } else {
+            const bool control = b < 32 || b == 127 || b == 255;
+            out += control ? ' ' : static_cast<char>(b);
+          }
+        }
+      }
+      glyph_col = column += static_cast<int>(n);
+      behind = true;
+      i += n;
+    }
+  }
+
   void Sequence(std::string_view csi) {
+    if (!KeepsGlyphsPlain(csi)) plain_glyphs = false;
     if (csi == "\x1b[2J") {
       Both("\x1b[2J\x1b[H");  // DOS homes the cursor on a clear; terminals do not
     } else if (csi == "\x1b[s") {
@@ -322,8 +510,15 @@ struct TerminalScreen::Impl {
   bool fd_ok = true;
   bool stalled = false;
   VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
+  std::array<unsigned char, kRows * kCols> cells{};
+  int top = 0;                // the ring's first row
+  bool plain_glyphs = true;   // no CSI yet that changes where a glyph lands
+  // The cursor once what is held is fed, when `known`: past the glyphs drawn
+  // past the model when `behind`.
+  bool known = false;
+  bool behind = false;
+  int glyph_row = 0, glyph_col = 0;
   std::string held;  // for the model, not yet handed to it
   int column = -1;   // the model's cursor column, or a bound on it; -1 unknown
   enum { kText, kEsc, kCsi } parse = kText;
@@ -364,14 +559,51 @@ void TerminalScreen::Write(std::string_view bytes) {
       s.Feed(static_cast<unsigned char>(bytes[i++]));
     }
   }
-  for (; i < bytes.size(); ++i) s.Feed(static_cast<unsigned char>(bytes[i]));
+  while (i < bytes.size()) {
+    if (s.parse != Impl::kText) {
+      s.Feed(static_cast<unsigned char>(bytes[i++]));
+      continue;
+    }
+    size_t end = i;
+    bool ascii = true;  // printable ASCII, shown as it is in either character set
+    for (; end < bytes.size(); ++end) {
+      // Eight bytes at a time while all are printable ASCII (the bulk of
+      // any text): a byte past 126, or under 32, sets its top bit here.
+      uint64_t w;
+      while (bytes.size() - end >= 8 && (std::memcpy(&w, bytes.data() + end, 8),
+                                         ((w | (w + 0x0101010101010101) | ((w - 0x2020202020202020) & ~w)) &
+                                          0x8080808080808080) == 0))
+        end += 8;
+      if (end == bytes.size()) break;
+      const auto c = static_cast<unsigned char>(bytes[end]);
+      if (static_cast<unsigned char>(c - 32) < 95) continue;
+      if (c == 27 || Acts(c)) break;
+      ascii = false;
+    }
+    if (end > i) {
+      s.Glyphs(bytes.substr(i, end - i), ascii);
+      i = end;
+      continue;
+    }
+    while (end < bytes.size() && Acts(static_cast<unsigned char>(bytes[end]))) ++end;
+    if (end > i) {
+      s.Both(bytes.substr(i, end - i));
+      i = end;
+    } else if (const size_t csi = Impl::WholeCsi(bytes.substr(i)); csi > 0) {
+      s.Sequence(bytes.substr(i, csi));
+      i += csi;
+    } else {
+      s.Feed(static_cast<unsigned char>(bytes[i++]));
+    }
+  }
   s.Settle();
   if (s.out.size() >= kOutputQueue) s.Flush();
 }
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   if (impl_->tracking) return impl_->TrackGlyphs(bytes.size());  // nothing held, nothing to flush
-  for (char c : bytes) impl_->Glyph(static_cast<unsigned char>(c));
+  impl_->Glyphs(bytes, std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c - 32) < 95; }));
   impl_->Settle();
   if (impl_->out.size() >= kOutputQueue) impl_->Flush();
 }
@@ -409,12 +641,9 @@ void TerminalScreen::CursorPosition(int& row, int& col) {
 
 unsigned char TerminalScreen::CellAt(int row, int col) const {
   impl_->Settle();
-  if (impl_->screen == nullptr || row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
-  VTermScreenCell cell;
-  if (!vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, col - 1}, &cell)) return ' ';
-  if (cell.chars[0] == 0) return ' ';
-  const int b = UnicodeToCp437(cell.chars[0]);
-  return b < 0 ? '?' : static_cast<unsigned char>(b);
+  if (impl_->fd < 0 || row < 1 || row > kRows || col < 1 || col > kCols) return ' ';
+  const unsigned char c = impl_->Row(row - 1)[col - 1];
+  return c == 0 ? ' ' : c;
 }
 
 }  // namespace tapdek

@@ -11,9 +11,11 @@ namespace tapdek {
 /// The sysop's screen on a terminal: the door's code page 437 bytes and ANSI
 /// sequences go out as the terminal's character set (UTF-8 or 8-bit), with
 /// the bytes DOS showed as glyphs (1 as a smiley, 14 as a note) shown as
-/// glyphs, and 0 and 255 as blanks. A model of an 80 x 25 DOS console (a
-/// terminal-emulation library) is fed the same bytes so that the cursor can
-/// be read back. fd -1 writes nowhere and keeps only the cursor. What is
+/// glyphs, and 0 and 255 as blanks. A model of an 80 x 25 DOS console is fed
+/// the same bytes so that the cursor can be read back: a terminal-emulation
+/// library's parser and cursor, drawing into cells of the screen's own whose
+/// rows are a ring (a scroll moves none), and runs of plain glyphs drawn
+/// straight into the cells. fd -1 writes nowhere and keeps only the cursor. What is
 /// written is queued and goes to the terminal in Flush, or once a few
 /// kilobytes are queued: a write a print would cost more than the model.
 class TerminalScreen : public LocalScreen {

@@ -111,6 +111,34 @@ TEST_F(TerminalScreenTest, SaveAndRestoreCursor) {
   EXPECT_EQ(Cursor(s), std::make_pair(3, 7));
 }
 
+// The model keeps its own cells: a scroll of part of the screen, and lines
+// and characters inserted or deleted, move them as a terminal would, and a
+// glyph after such a sequence lands where the model's cursor is.
+TEST_F(TerminalScreenTest, CellsMoveAsTheTerminalsDo) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<int, std::string>> rows;  // row, its first cells
+  };
+  const std::string rows_1_to_6 = "\x1b[1;1Ha\r\nb\r\nc\r\nd\r\ne\r\nf";
+  const Case cases[] = {
+      {"a scroll region", rows_1_to_6 + "\x1b[2;4r\x1b[4;1H\nX", {{1, "a"}, {2, "c"}, {3, "d"}, {4, "X"}, {5, "e"}}},
+      {"a line inserted", rows_1_to_6 + "\x1b[2;1H\x1b[LY", {{1, "a"}, {2, "Y"}, {3, "b"}, {6, "e"}}},
+      {"a line deleted", rows_1_to_6 + "\x1b[2;1H\x1b[M", {{1, "a"}, {2, "c"}, {5, "f"}, {6, " "}}},
+      {"characters deleted", "\x1b[1;1Habcdef\x1b[1;2H\x1b[2PZ", {{1, "aZef  "}}},
+      {"characters inserted", "\x1b[1;1Habcdef\x1b[1;2H\x1b[2@", {{1, "a  bcdef"}}},
+      {"the whole screen up", "\x1b[1;1Htop\x1b[25;1Hend\n\nZ", {{1, " "}, {23, "end"}, {25, "   Z"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalScreen s = Make();
+    s.Write(c.bytes);
+    for (const auto& [row, text] : c.rows)
+      for (size_t i = 0; i < text.size(); ++i) EXPECT_EQ(s.CellAt(row, static_cast<int>(i) + 1), text[i]) << row;
+    Sent(s);
+  }
+}
+
 // DOS moves to the next row as soon as column 80 is written; the terminal is
 // told so with CR LF, and at the bottom the screen scrolls.
 TEST_F(TerminalScreenTest, WrapsAtColumnEightyAsDosDid) {
