@@ -36,12 +36,12 @@ constexpr char kDefaultLog[] = "TAPDEK.LOG";
 // The options the kit takes from a door's command line; every other argument
 // is the command tail. Each takes its value after '='.
 enum class Option { kLine, kConfig, kDropFile };
-struct OptionSpec {
+struct KitOption {
   std::string_view name;  // "--line"
   std::string_view value;  // for the usage: "LINE"
   Option option;
 };
-constexpr OptionSpec kOptions[] = {
+constexpr KitOption kOptions[] = {
     {"--line", "LINE", Option::kLine},
     {"--config", "PATH", Option::kConfig},
     {"--dropfile", "PATH", Option::kDropFile},
@@ -61,9 +61,9 @@ struct StartOptions {
   std::vector<std::string> errors;
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.name == name) return &spec;
+const KitOption* FindOption(std::string_view name) {
+  for (const KitOption& known : kOptions)
+    if (known.name == name) return &known;
   return nullptr;
 }
 
@@ -85,21 +85,21 @@ StartOptions ParseArguments(int argc, char** argv) {
     // path) are the command tail, as they always were.
     if (arg.starts_with("--")) {
       const size_t eq = arg.find('=');
-      const OptionSpec* spec = FindOption(arg.substr(0, eq));
-      if (spec == nullptr) {
+      const KitOption* known = FindOption(arg.substr(0, eq));
+      if (known == nullptr) {
         options.errors.push_back("unknown option " + std::string(arg.substr(0, eq)));
         continue;
       }
       if (eq == std::string_view::npos) {
         const bool next_is_value = i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--");
-        options.errors.push_back("option " + std::string(spec->name) + " needs its value after '=' (" +
-                                 std::string(spec->name) + "=" +
-                                 (next_is_value ? std::string(argv[i + 1]) : std::string(spec->value)) + ")");
+        options.errors.push_back("option " + std::string(known->name) + " needs its value after '=' (" +
+                                 std::string(known->name) + "=" +
+                                 (next_is_value ? std::string(argv[i + 1]) : std::string(known->value)) + ")");
         if (next_is_value) ++i;  // the value meant for it is no part of the tail
         continue;
       }
       const std::string value(arg.substr(eq + 1));
-      switch (spec->option) {
+      switch (known->option) {
         case Option::kLine: line = value; break;
         case Option::kConfig: config = value; break;
         case Option::kDropFile: drop_file = value; break;
@@ -124,8 +124,8 @@ StartOptions ParseArguments(int argc, char** argv) {
 // The options' line of a usage, for a door that gives none of its own.
 std::string KitUsage(const std::string& name) {
   std::string usage = "usage: " + name + " NODE";
-  for (const OptionSpec& spec : kOptions)
-    usage += " [" + std::string(spec.name) + "=" + std::string(spec.value) + "]";
+  for (const KitOption& known : kOptions)
+    usage += " [" + std::string(known.name) + "=" + std::string(known.value) + "]";
   return usage + "\n";
 }
 
