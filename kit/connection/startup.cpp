@@ -35,10 +35,20 @@ namespace {
   DoorExit(ctx, 0);
 }
 
+bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 bool HasControlByte(const std::string& text) {
   for (const char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    if (IsControlByte(c)) return true;
   return false;
+}
+
+// A drop-file name in the DOS-era text the sysop's screen shows: each control
+// byte as '?', so none moves the cursor or cuts the line.
+std::string WithoutControls(std::string text) {
+  for (char& c : text)
+    if (IsControlByte(c)) c = '?';
+  return text;
 }
 
 // A text of a file in a message: quoted, each control byte (C0, DEL, C1)
@@ -106,9 +116,7 @@ DropFileLine ReadDropFile(DoorContext& ctx, const std::string& node_file, const 
   const DropReader reader = DropReaderFor(s.DropFileName);
   if (reader == DropReader::kNone) {
     const std::string readable = std::string("is not one the door reads (") + kDropFileNamesRead + ")";
-    std::string shown = s.DropFileName;
-    for (char& c : shown)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    const std::string shown = WithoutControls(s.DropFileName);
     if (!ctx.call.drop_file_named.empty()) {
       StartupFailure(ctx, false, "Could not find your " + shown + " file.",
                      {ErrorKind::kBadValue,
@@ -162,10 +170,7 @@ void ReadCallerOnNode(DoorContext& ctx, const std::string& node_file) {
                                                                 {"name", &record.name_as_written}};
   for (const auto& [field, text] : fields) {
     if (HasControlByte(*text)) {
-      std::string shown = s.DropFileName;
-      for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-      StartupFailure(ctx, false, "Could not find your " + shown + " file.",
+      StartupFailure(ctx, false, "Could not find your " + WithoutControls(s.DropFileName) + " file.",
                      {ErrorKind::kBadValue, node_file,
                       std::string("the drop-file ") + field + " of node " + std::to_string(s.NodeNumber) + ", " +
                           Visible(*text) + ", holds a control byte"});
