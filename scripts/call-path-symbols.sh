@@ -56,6 +56,11 @@ variant='_(sse2|ssse3|sse4_1|sse4_2|sse42|avx|avx2|evex|avx512)(_|$)'
   # cache probe of each CPU maker, and the other CPUs' variants of the string
   # functions that ran (valgrind's CPU is not the host's).
   printf '%s\n' _start __libc_start_main __libc_start_call_main
+  # The vDSO's setup: valgrind gives a program no vDSO, so its profile never
+  # runs it.
+  printf '%s\n' _dl_new_object _dl_add_to_namespace_list _dl_setup_hash _dl_lookup_symbol_x \
+    do_lookup_x check_match _dl_name_match_p ___pthread_mutex_lock ___pthread_mutex_unlock \
+    __pthread_mutex_lock __pthread_mutex_unlock calloc __libc_calloc _dl_find_object_update
   awk '$2 == "i" || $3 ~ /^handle_(intel|amd|zhaoxin)/ { print $3 }' "$work/nm.txt"
   sed -n -E 's/^c?fn=\([0-9]+\) (.+)$/\1/p' "$work"/cg*.out |
     awk -v v="$variant" 'match($0, v) && substr($0, 1, 2) == "__" { print substr($0, 1, RSTART - 1) }' |
