@@ -437,7 +437,8 @@ TEST(EverySignalTest, HeadlessDoorEndsCleanlyOnFaultSignalsFromAnotherProcess) {
     EXPECT_EQ(run.door.stderr_text(), "");
     const std::vector<std::string> log = LogLines(*run.dir);
     ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
-    const std::string tail = " ended \"signal " + std::to_string(run.signal) + "\" exit " + std::to_string(128 + run.signal);
+    const std::string tail =
+        " ended \"signal " + std::to_string(run.signal) + "\" exit " + std::to_string(128 + run.signal);
     EXPECT_TRUE(log.back().ends_with(tail)) << log.back();
     EXPECT_TRUE(run.caller->WaitClosed(2000));
   }

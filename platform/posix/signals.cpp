@@ -46,9 +46,9 @@ constexpr bool kSanitizerTakesFaults = false;
 constexpr bool kSanitizerTakesFaults = false;
 #endif
 
-bool IsKernelFault(int sig) { return sig != SIGABRT && std::find(kFaults, kFaults + kFaultCount, sig) != kFaults + kFaultCount; }
-
 size_t FaultIndex(int sig) { return static_cast<size_t>(std::find(kFaults, kFaults + kFaultCount, sig) - kFaults); }
+
+bool IsKernelFault(int sig) { return sig != SIGABRT && FaultIndex(sig) < kFaultCount; }
 
 sigset_t KernelFaults() {
   sigset_t set;
