@@ -33,6 +33,11 @@ namespace {
 
 constexpr char kDefaultLog[] = "TAPDEK.LOG";
 
+// The log's time of day, held by the log as a closure: a function pointer
+// held so would bring the C++ runtime's type descriptions of every
+// fundamental type, some 4 KB of data relocated at every start.
+constexpr auto kStamp = [] { return LocalTimeStamp(); };
+
 // The options the kit takes from a door's command line; every other argument
 // is the command tail. Each takes its value after '='.
 enum class Option { kLine, kConfig, kDropFile };
@@ -184,7 +189,7 @@ int RunOnConsole(Console& console, const StartOptions& options, const std::strin
   ctx.call.drop_file_setting = options.drop_file_setting;
   std::unique_ptr<PosixLogFile> log_file = OpenCallLog();
   std::optional<CallLog> log;
-  if (log_file) ctx.call.log = &log.emplace(*log_file, LocalTimeStamp);
+  if (log_file) ctx.call.log = &log.emplace(*log_file, kStamp);
 
   int code = 0;
   try {
@@ -237,7 +242,7 @@ void LogEarlyFailure(const StartOptions& options, const Error& failure, int code
   call.node_given = NodeNumberFromTail(options.tail);
   call.named_line = options.named_line;
   call.failure = failure;
-  CallLog(*log_file, LocalTimeStamp).Ended(s, call, code);
+  CallLog(*log_file, kStamp).Ended(s, call, code);
 }
 
 // A check the BBS runs as a door shows its report to the caller: on the

@@ -4,27 +4,46 @@
 
 namespace tapdek {
 
-DropLines::DropLines(std::string_view bytes) {
-  size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines_.push_back(bytes.substr(start, i - start));
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
+namespace {
+
+// Where the line after the one starting at `at` starts (past its CR, LF or
+// CR LF), or the end.
+size_t NextLine(std::string_view bytes, size_t at) {
+  const size_t end = bytes.find_first_of("\r\n", at);
+  if (end == std::string_view::npos) return bytes.size();
+  return end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+}
+
+}  // namespace
+
+DropLines::DropLines(std::string_view bytes) : bytes_(bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    at = NextLine(bytes, at);
+    ++count_;
   }
-  if (start < bytes.size()) lines_.push_back(bytes.substr(start));
+}
+
+std::string_view DropLines::Line(size_t n) const {
+  if (n < at_line_) {
+    at_line_ = 1;
+    at_ = 0;
+  }
+  for (; at_line_ < n; ++at_line_) at_ = NextLine(bytes_, at_);
+  const size_t end = bytes_.find_first_of("\r\n", at_);
+  return bytes_.substr(at_, end == std::string_view::npos ? std::string_view::npos : end - at_);
 }
 
 std::string DropLines::Text(size_t n) const {
   if (!Has(n)) return {};
-  std::string_view line = lines_[n - 1];
+  std::string_view line = Line(n);
   auto is_pad = [](char c) { return c == ' ' || c == '\0' || c == '\t'; };
   while (!line.empty() && is_pad(line.front())) line.remove_prefix(1);
   while (!line.empty() && is_pad(line.back())) line.remove_suffix(1);
   return std::string(line);
 }
 
-int32_t DropLines::Number(size_t n) const { return Has(n) ? TextValue(lines_[n - 1]) : 0; }
+int32_t DropLines::Number(size_t n) const { return Has(n) ? TextValue(Line(n)) : 0; }
 
 void WipeBytes(std::string& bytes) {
   volatile char* p = bytes.data();

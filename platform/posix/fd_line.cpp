@@ -81,16 +81,25 @@ void FdLine::MakeTerminalsRaw() {
   }
 }
 
+// Reads and drops what a caller sends past the input's cap; apart from
+// Take so that its buffer is on the stack only while a caller floods.
+[[gnu::noinline]] ssize_t FdLine::ReadAndDrop() {
+  char spill[1024];
+  return read_is_socket_ ? recv(read_fd_, spill, sizeof spill, MSG_DONTWAIT) : read(read_fd_, spill, sizeof spill);
+}
+
 bool FdLine::Take(bool to_the_end) {
   if (gone()) return false;
   bool took = false;
-  char chunk[4096];
   for (int pass = 0; pass < kMaxReadsPerAbsorb; ++pass) {
+    // The kernel reads straight into the input's buffer, which grows as
+    // the caller's bytes fill it.
+    const std::span<char> room = input_.Room();
     ssize_t n;
     if (read_is_socket_) {
       // A socket is read with MSG_DONTWAIT straight away: one system call a
       // look at the carrier is what a call costs.
-      n = recv(read_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      n = room.empty() ? ReadAndDrop() : recv(read_fd_, room.data(), room.size(), MSG_DONTWAIT);
     } else {
       pollfd p{read_fd_, POLLIN, 0};
       const int ready = poll(&p, 1, 0);
@@ -109,15 +118,15 @@ bool FdLine::Take(bool to_the_end) {
         MarkGone();
         return true;
       }
-      n = read(read_fd_, chunk, sizeof chunk);
+      n = room.empty() ? ReadAndDrop() : read(read_fd_, room.data(), room.size());
     }
     if (n > 0) {
-      input_.Keep(chunk, static_cast<size_t>(n));
+      if (!room.empty()) input_.Took(static_cast<size_t>(n));
       took = true;
-      // Short of the chunk, the kernel held no more bytes: another look
+      // Short of the room, the kernel held no more bytes: another look
       // would only say so, or find that the caller went after them, which
       // the next look or wait finds as well.
-      if (!to_the_end && static_cast<size_t>(n) < sizeof chunk) return took;
+      if (!to_the_end && !room.empty() && static_cast<size_t>(n) < room.size()) return took;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -212,6 +221,9 @@ bool FdLine::Send(std::string_view bytes) {
   // A call's output is some thirty sends between two waits: queued, it goes
   // out in a few writes rather than one system call (or more) a send.
   if (gone() || cut_) return false;
+  // Room for a screenful at the first send, once: grown by doubling from a
+  // few bytes, the queue would leave a trail of smaller copies in the heap.
+  if (output_.capacity() < kSendReserve) output_.reserve(kSendReserve);
   output_.append(bytes);
   return output_.size() < kSendQueue || Flush();
 }

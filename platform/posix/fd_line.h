@@ -26,6 +26,9 @@ class FdLine : public Line {
   /// Queued output past this many bytes goes out without waiting for the
   /// door to wait.
   static constexpr size_t kSendQueue = 16 * 1024;
+  /// What the queue holds from the first send on without growing: a
+  /// screenful of ANSI text with its colours, or a RIPscrip scene.
+  static constexpr size_t kSendReserve = 3 * 1024;
 
   /// The line uses read_fd and write_fd (they may be the same); `owned`
   /// descriptors are closed by Close.
@@ -91,6 +94,7 @@ class FdLine : public Line {
   // (a look at the carrier), which reads on to find a caller gone after
   // their last bytes.
   bool Take(bool to_the_end = false);
+  ssize_t ReadAndDrop();
   bool HandOver(bool wait_for_room);
   void Remember(int fd, const termios& mode);
   // What one fstat tells of a descriptor, kept from the start so that each

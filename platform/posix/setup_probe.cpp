@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "platform/pure/line_name.h"
+#include "platform/pure/passwd_name.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/tcp_line.h"
 
@@ -220,10 +220,18 @@ bool PosixSetupProbe::FolderExists(const std::string& path) {
   return stat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// From the password file itself: the C library's look-up goes through the
+// name services, which would link their modules and the DNS resolver into
+// the door's static program (and the relocated data of its every start) for
+// this one line of the setup check.
 std::string PosixSetupProbe::UserName() {
   const uid_t uid = geteuid();
-  const passwd* pw = getpwuid(uid);
-  return pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "uid " + std::to_string(uid);
+  std::string text;
+  Error error;
+  if (PosixFileSystem().ReadFile("/etc/passwd", text, error)) {
+    if (std::string name = PasswdName(text, uid); !name.empty()) return name;
+  }
+  return "uid " + std::to_string(uid);
 }
 
 std::string PosixSetupProbe::AbsolutePath(const std::string& path) {

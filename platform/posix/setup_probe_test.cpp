@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pty.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "platform/fakes/loopback.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/posix/file_system.h"
 
 namespace tapdek {
 namespace {
@@ -175,6 +177,18 @@ TEST_F(PosixSetupProbeTest, PathsAreShownAbsoluteAndAsFound) {
   std::string upper = dir_ + "/FILE";
   EXPECT_EQ(probe_.FoundPath(upper), dir_ + "/file");
   EXPECT_EQ(probe_.AbsolutePath(upper), upper);
+}
+
+// The name comes from the password file, as the name services' files
+// source gives it; a user only they know is shown by number.
+TEST_F(PosixSetupProbeTest, UserIsNamedAsThePasswordFileNamesIt) {
+  const passwd* pw = getpwuid(geteuid());
+  ASSERT_NE(pw, nullptr);
+  std::string text;
+  Error error;
+  ASSERT_TRUE(PosixFileSystem().ReadFile("/etc/passwd", text, error)) << error.Message();
+  const bool listed = text.find(std::string(pw->pw_name) + ":") != std::string::npos;
+  EXPECT_EQ(probe_.UserName(), listed ? pw->pw_name : "uid " + std::to_string(geteuid()));
 }
 
 }  // namespace
