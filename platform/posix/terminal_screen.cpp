@@ -24,8 +24,13 @@ constexpr int kCols = 80;
 constexpr size_t kMaxSequence = 32;
 // How long a full terminal (a stuck sysop window) may hold up the door.
 constexpr int kWriteStallMs = 1000;
-// Output queued past this goes to the terminal without waiting for Flush.
+// Output queued past this is offered to the terminal without waiting for
+// Flush, and again each time as much more is queued: what the terminal does
+// not take at once stays queued, so that the door goes on while the terminal
+// reads (a pseudo-terminal holds some 12 KiB).
 constexpr size_t kOutputQueue = 16384;
+// The terminal may fall this far behind before the door waits for it.
+constexpr size_t kOutputBehind = 256 * 1024;
 
 bool Acts(unsigned char b) { return b == 7 || b == 8 || b == 9 || b == 10 || b == 13; }
 
@@ -596,35 +601,71 @@ struct TerminalScreen::Impl {
     }
   }
 
-  void Flush() {
-    if (fd < 0 || !fd_ok || out.empty()) {
-      out.clear();
+  void Flush() { Send(0, true); }
+
+  // After a write: what is queued is offered to the terminal now and then,
+  // and waited for only once the terminal is far behind.
+  void Offer() {
+    if (out.size() < offer_at) return;
+    if (out.size() - sent >= kOutputBehind) {
+      Send(kOutputBehind / 2, true);
+    } else if (out.size() - sent >= kOutputQueue) {
+      Send(0, false);
+    }
+    offer_at = out.size() + kOutputQueue;
+  }
+
+  // Writes what is queued until no more than `keep` bytes are left, waiting
+  // for the terminal when `wait`, else taking only what it takes at once.
+  void Send(size_t keep, bool wait) {
+    if (fd < 0 || !fd_ok || out.size() - sent <= keep) {
+      if (fd < 0 || !fd_ok) Drop();
       return;
     }
     // The terminal is the door's to wait on only so long: a sysop's window
     // that stops reading (Scroll Lock, a dead session) must not hold up the
     // caller, so writes never block, and a terminal that stalled once is not
-    // waited for again until it takes a whole write.
+    // waited for again until it takes all that is queued.
     const int flags = fcntl(fd, F_GETFL);
     const bool toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-    size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    bool dropped = false;
+    while (out.size() - sent > keep) {
+      const ssize_t n = ::write(fd, out.data() + sent, out.size() - sent);
       if (n > 0) {
-        done += static_cast<size_t>(n);
+        sent += static_cast<size_t>(n);
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!wait) break;
         pollfd p{fd, POLLOUT, 0};
-        if (stalled || ::poll(&p, 1, kWriteStallMs) <= 0) break;  // drop the rest, try again next time
+        if (stalled || ::poll(&p, 1, kWriteStallMs) <= 0) {
+          dropped = true;  // drop the rest, try again next time
+          break;
+        }
       } else {
         fd_ok = false;  // the sysop's terminal is gone; the model carries on
+        dropped = true;
         break;
       }
     }
-    stalled = done < out.size();
     if (toggled) fcntl(fd, F_SETFL, flags);
+    if (dropped) {
+      stalled = true;
+      Drop();
+    } else if (sent == out.size()) {
+      stalled = false;
+      Drop();
+    } else if (sent >= kOutputQueue && sent * 2 >= out.size()) {
+      out.erase(0, sent);  // what went out goes, at most as often as as much is queued
+      offer_at -= std::min(offer_at, sent);
+      sent = 0;
+    }
+  }
+
+  void Drop() {
     out.clear();
+    sent = 0;
+    offer_at = 0;
   }
 
   int fd;
@@ -650,7 +691,9 @@ struct TerminalScreen::Impl {
   int column = -1;   // the model's cursor column, or a bound on it; -1 unknown
   enum { kText, kEsc, kCsi } parse = kText;
   std::string seq;
-  std::string out;
+  std::string out;    // for the terminal: what is before `sent` has gone
+  size_t sent = 0;
+  size_t offer_at = 0;  // the size of `out` at which it is next offered
 };
 
 TerminalScreen::TerminalScreen(int fd, Charset charset)
@@ -724,7 +767,7 @@ void TerminalScreen::Write(std::string_view bytes) {
     }
   }
   if (!s.held.empty()) s.Settle();
-  if (s.out.size() >= kOutputQueue) s.Flush();
+  s.Offer();
 }
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
@@ -732,7 +775,7 @@ void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   impl_->Glyphs(bytes, std::all_of(bytes.begin(), bytes.end(),
                                    [](char c) { return static_cast<unsigned char>(c - 32) < 95; }));
   if (!impl_->held.empty()) impl_->Settle();
-  if (impl_->out.size() >= kOutputQueue) impl_->Flush();
+  impl_->Offer();
 }
 
 void TerminalScreen::ResetAttributes() {
