@@ -83,14 +83,15 @@ struct Pen {
 
   bool Plain() const { return !bold && !italic && !blink && !reverse && underline == 0 && fg < 0 && bg < 0; }
 
-  // Applies the parameters of an SGR (digits and ';' only); false, and the
-  // pen as it was, for one whose effect is left to the model (an extended
-  // colour, a number past the known ones, too many parameters).
+  // Applies the parameters of an SGR; false, and the pen as it was, for one
+  // whose effect is left to the model (an extended colour, a number past the
+  // known ones, too many parameters, anything but digits and ';').
   bool Apply(std::string_view params) {
     Pen next = *this;
     int value = 0, count = 0;
     for (size_t i = 0; i <= params.size(); ++i) {
       if (i < params.size() && params[i] != ';') {
+        if (params[i] < '0' || params[i] > '9') return false;
         value = value * 10 + (params[i] - '0');
         if (value > 107) return false;
         continue;
@@ -528,7 +529,7 @@ struct TerminalScreen::Impl {
   }
 
   void Sequence(std::string_view csi) {
-    if (!tracking && own_pen && csi.back() == 'm' && KeepsGlyphsPlain(csi)) {
+    if (!tracking && own_pen && csi.back() == 'm') {
       if (pen.Apply(csi.substr(2, csi.size() - 3))) {
         if (fd >= 0) out.append(csi);
         return;
