@@ -690,9 +690,9 @@ OutputRun RunOutput(Program program, const std::string& dir, bool screen_on, con
 }
 
 // What a pseudo-terminal alone carries: the text written to one in a loop of
-// write by a child, and read on the other side as the sysop's screen is; the
-// rate from the first byte read to the last. Shown beside the door's screen
-// on, which can go no faster.
+// write (a thread of the bench's own), and read on the other side as the
+// sysop's screen is; the rate from the first byte read to the last. Shown
+// beside the door's screen on, which can go no faster.
 double PtyRate(const std::string& text) {
   char name[128];
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -700,25 +700,27 @@ double PtyRate(const std::string& text) {
     if (master >= 0) close(master);
     return 0;
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int slave = open(name, O_RDWR | O_NOCTTY);
-    termios raw{};
-    if (slave < 0 || tcgetattr(slave, &raw) != 0) _exit(1);
-    cfmakeraw(&raw);  // as the door leaves its screen
-    tcsetattr(slave, TCSANOW, &raw);
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+    if (slave >= 0) close(slave);
+    close(master);
+    return 0;
+  }
+  cfmakeraw(&raw);  // as the door leaves its screen
+  tcsetattr(slave, TCSANOW, &raw);
+  std::thread writer([slave, &text] {
     for (size_t done = 0; done < text.size();) {
       const ssize_t n = write(slave, text.data() + done, std::min<size_t>(16384, text.size() - done));
       if (n > 0) done += static_cast<size_t>(n);
-      else if (errno != EINTR) _exit(1);
+      else if (n < 0 && errno != EINTR) break;
     }
-    _exit(0);
-  }
+  });
   std::vector<char> buf(1 << 16);
   size_t got = 0;
   int64_t first_ns = 0, done_ns = 0;
   const int64_t deadline = NowNs() + int64_t{kCallTimeoutMs} * 1'000'000;
-  while (pid > 0 && got < text.size() && NowNs() < deadline) {
+  while (got < text.size() && NowNs() < deadline) {
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 100);
     const ssize_t n = read(master, buf.data(), buf.size());
@@ -728,11 +730,9 @@ double PtyRate(const std::string& text) {
     got += static_cast<size_t>(n);
     if (got >= text.size()) done_ns = NowNs();
   }
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  close(master);
+  close(master);  // hangs up a writer still blocked
+  writer.join();
+  close(slave);
   return done_ns > first_ns && first_ns > 0
              ? static_cast<double>(text.size()) / (1 << 20) / ((done_ns - first_ns) / 1e9)
              : 0;
