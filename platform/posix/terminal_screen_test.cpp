@@ -20,6 +20,15 @@
 namespace tapdek {
 namespace {
 
+// A repeatable stream of choices: next(n) is in [0, n).
+struct Generated {
+  unsigned seed;
+  unsigned operator()(unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  }
+};
+
 // The screen writing into a pipe, so that a test sees what the terminal got.
 class TerminalScreenTest : public ::testing::Test {
  protected:
@@ -276,11 +285,7 @@ TEST_F(TerminalScreenTest, HeadlessCursorFollowsTheModelThroughEveryMixOfMoves) 
   };
   // Not the door's: a model takes over from where the cursor was.
   const std::string others[] = {"\x1b[?6h", "\x1b[5;20r", "\x1b[7G", "\x1b[1;2A", "\x1b[3 q"};
-  unsigned seed = 1;
-  auto next = [&seed](unsigned n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
+  Generated next{1u};
   for (int round = 0; round < 60; ++round) {
     TerminalScreen full = Make();
     TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
@@ -402,11 +407,7 @@ TEST_F(TerminalScreenTest, CellsCursorAndPenAreWhatTheTerminalShows) {
   // Sequences that leave glyphs, CR, LF and the pen to the model for good.
   const std::string others[] = {"\x1b[3;20r", "\x1b[2L", "\x1b[M", "\x1b[3P", "\x1b[2@", "\x1b[38;5;9m",
                                 "\x1b[?7l", "\x1b[20h", "\x1b[S"};
-  unsigned seed = 7;
-  auto next = [&seed](unsigned n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
+  Generated next{7u};
   for (int round = 0; round < 40; ++round) {
     TerminalScreen s = Make();
     VTerm* vt = vterm_new(25, 80);
