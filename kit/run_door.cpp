@@ -272,10 +272,10 @@ void ShowOnLine(const std::string& line_name, const std::string& text, LineOpene
 int RunDoor(int argc, char** argv, const std::function<void(DoorContext&)>& body, std::string_view usage) {
   const std::string name = ProgramName(argc, argv);
   const StartOptions options = ParseArguments(argc, argv);
-  InstallSignalHandlers();
-  // Before the door opens anything of its own: its files then cannot take a
-  // number the BBS means for the caller's line.
+  // Before the door opens anything of its own (the signal descriptor first):
+  // its files then cannot take a number the BBS means for the caller's line.
   SetOwnDescriptorFloor(HighestNamedDescriptor(options.named_line.line));
+  InstallSignalHandlers();
   int code = kFatalExitCode;
   std::string config_file;
   bool ran = false;

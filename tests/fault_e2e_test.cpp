@@ -400,5 +400,49 @@ TEST(EverySignalTest, EachDeadlySignalEndsTheDoorCleanly) {
   }
 }
 
+// Without a sysop's screen nothing is made raw, and the signals a fault
+// raises have no handler: sent by another process, each is still an end the
+// door was asked for, taken at its wait like the others.
+TEST(EverySignalTest, HeadlessDoorEndsCleanlyOnFaultSignalsFromAnotherProcess) {
+  const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE, SIGTERM};
+  struct Run {
+    int signal;
+    std::unique_ptr<SetupDir> dir = std::make_unique<SetupDir>();
+    std::unique_ptr<ScriptedCaller> caller = std::make_unique<ScriptedCaller>();
+    DoorProcess door;
+  };
+  std::vector<Run> runs(std::size(signals));
+  for (size_t i = 0; i < runs.size(); ++i) {
+    Run& run = runs[i];
+    run.signal = signals[i];
+    run.dir->WriteStandard("DOOR.SYS");
+    DoorOptions opt;
+    opt.args = {"1"};
+    opt.cwd = run.dir->path();
+    opt.env = {{"TAPDEK_COM1", "fd:3"}, {"TAPDEK_CONSOLE", "none"}};
+    opt.fds = {{run.caller->door_fd(), 3}};
+    ASSERT_TRUE(run.door.Start(opt)) << run.door.error();
+    run.caller->Start();
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE("signal " + std::to_string(run.signal));
+    ASSERT_TRUE(run.caller->WaitFor(kRipQuery, kSeenMs)) << run.door.stderr_text();
+    run.door.Signal(run.signal);
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE("signal " + std::to_string(run.signal));
+    ASSERT_TRUE(run.door.WaitExit(kExitMs)) << run.door.stderr_text();
+    EXPECT_FALSE(run.door.signaled());
+    EXPECT_EQ(run.door.exit_code(), 128 + run.signal) << run.door.stderr_text();
+    EXPECT_EQ(run.door.stderr_text(), "");
+    const std::vector<std::string> log = LogLines(*run.dir);
+    ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
+    const std::string tail =
+        " ended \"signal " + std::to_string(run.signal) + "\" exit " + std::to_string(128 + run.signal);
+    EXPECT_TRUE(log.back().ends_with(tail)) << log.back();
+    EXPECT_TRUE(run.caller->WaitClosed(2000));
+  }
+}
+
 }  // namespace
 }  // namespace tapdek::e2e

@@ -31,8 +31,8 @@ int64_t NowMs() {
 
 FdLine::FileId FdLine::Identify(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return {};
-  return {true, S_ISSOCK(st.st_mode), st.st_dev, st.st_ino};
+  if (fstat(fd, &st) != 0) return {.error = errno};
+  return {true, S_ISSOCK(st.st_mode), st.st_dev, st.st_ino, 0};
 }
 
 FdLine::FdLine(int read_fd, int write_fd, bool owned)
@@ -77,11 +77,11 @@ void FdLine::MakeTerminalsRaw() {
     if (tcgetattr(fd, &raw) != 0) continue;
     Remember(fd, raw);
     SetRawMode(raw, CharacterFormat::kEightBitsNoParity);
-    tcsetattr(fd, TCSANOW, &raw);
+    SetTerminalMode(fd, raw);
   }
 }
 
-bool FdLine::Take() {
+bool FdLine::Take(bool to_the_end) {
   if (gone()) return false;
   bool took = false;
   char chunk[4096];
@@ -114,6 +114,10 @@ bool FdLine::Take() {
     if (n > 0) {
       input_.Keep(chunk, static_cast<size_t>(n));
       took = true;
+      // Short of the chunk, the kernel held no more bytes: another look
+      // would only say so, or find that the caller went after them, which
+      // the next look or wait finds as well.
+      if (!to_the_end && static_cast<size_t>(n) < sizeof chunk) return took;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -145,12 +149,22 @@ bool FdLine::AbsorbKnown() {
 
 bool FdLine::CarrierDetect() {
   if (gone()) return false;
+  // One look at the line and at the signals waiting: a SIGHUP that came
+  // since the last wait is a lost carrier here too.
+  bool line_news = true;
+  if (const int signal_fd = SignalFd(); signal_fd >= 0) {
+    pollfd p[2] = {{read_fd_, POLLIN | POLLRDHUP, 0}, {signal_fd, POLLIN, 0}};
+    if (poll(p, 2, 0) >= 0) {
+      if (p[1].revents != 0) TakeSignals();
+      line_news = p[0].revents != 0;
+    }
+  }
   if (HangupReceived()) {
     MarkGone();
     return false;
   }
   // Bytes taken here are not shown to the loop: news for its next wait.
-  if (Take()) input_.Unseen();
+  if (line_news && Take(/*to_the_end=*/true)) input_.Unseen();
   return !gone();
 }
 
@@ -262,18 +276,18 @@ bool FdLine::HandOver(bool wait_for_room) {
         MarkGone();
         break;
       }
-      // The flags are looked at again with the signals held, and ppoll lets
-      // them in: one that came after the look at the top ends the wait.
-      EndingSignalsBlocked signals;
-      if (HangupReceived() || TerminationRequested()) continue;
-      pollfd p{write_fd_, POLLOUT, 0};
+      // A signal that comes while the caller takes nothing ends the wait:
+      // the loop's top and the next EAGAIN look at what it brought.
+      const int signal_fd = SignalFd();
+      pollfd p[2] = {{write_fd_, POLLOUT, 0}, {signal_fd, POLLIN, 0}};
       const timespec ts{static_cast<time_t>(wait_ms / 1000), static_cast<long>(wait_ms % 1000) * 1000000};
-      const int ready = ppoll(&p, 1, &ts, signals.old());
+      const int ready = ppoll(p, signal_fd >= 0 ? 2 : 1, &ts, nullptr);
       if (ready < 0 && errno != EINTR) {
         MarkGone();
         break;
       }
-      if (ready > 0 && (p.revents & (POLLERR | POLLNVAL | POLLHUP)) && !(p.revents & POLLOUT)) {
+      if (ready > 0 && p[1].revents != 0) TakeSignals();
+      if (ready > 0 && (p[0].revents & (POLLERR | POLLNVAL | POLLHUP)) && !(p[0].revents & POLLOUT)) {
         MarkGone();
         break;
       }
@@ -304,7 +318,7 @@ void FdLine::Close() {
   BeforeRestore();
   if (saved_flags_ >= 0) fcntl(write_fd_, F_SETFL, saved_flags_);
   saved_flags_ = -1;
-  for (int i = saved_count_ - 1; i >= 0; --i) tcsetattr(saved_[i].fd, TCSANOW, &saved_[i].mode);
+  for (int i = saved_count_ - 1; i >= 0; --i) SetTerminalMode(saved_[i].fd, saved_[i].mode);
   saved_count_ = 0;
   if (owned_) {
     close(read_fd_);

@@ -37,7 +37,8 @@ class FdLine : public Line {
   bool Send(std::string_view bytes) override;
   bool Flush() override;
   /// Hands over what the kernel takes at once and keeps the rest queued:
-  /// for a write made with the ending signals held, which must not wait.
+  /// for a write made inside a look at the line (an answer the caller's
+  /// telnet asked for), which must not wait.
   bool FlushWhatFits();
   bool CarrierDetect() override;
   bool CarrierKnown() override;
@@ -54,6 +55,9 @@ class FdLine : public Line {
   /// -1 once the caller is gone: a hung-up descriptor would poll readable
   /// for ever.
   int PollFd() const override { return gone() ? -1 : read_fd_; }
+  /// Why the read (or write) descriptor could not be looked at when the
+  /// line was made (an errno: EBADF for one not open), or 0.
+  int DescriptorError(bool write_side) const { return (write_side ? write_id_ : read_id_).error; }
 
   /// Moves up to `max` bytes already taken from the descriptor into `out`,
   /// without reading it again; for a line that decodes this one's bytes.
@@ -83,8 +87,10 @@ class FdLine : public Line {
 
  private:
   // Reads what the kernel holds into input_; true when it took bytes or found
-  // the caller gone.
-  bool Take();
+  // the caller gone. A read short of its buffer ends it, unless `to_the_end`
+  // (a look at the carrier), which reads on to find a caller gone after
+  // their last bytes.
+  bool Take(bool to_the_end = false);
   bool HandOver(bool wait_for_room);
   void Remember(int fd, const termios& mode);
   // What one fstat tells of a descriptor, kept from the start so that each
@@ -94,6 +100,7 @@ class FdLine : public Line {
     bool socket = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    int error = 0;  // errno of the fstat that failed
   };
   static FileId Identify(int fd);
   struct SavedMode {

@@ -37,12 +37,10 @@ void PollWaiter::Wait(Line* line, int timeout_ms) { WaitFor(line, timeout_ms, tr
 void PollWaiter::Sleep(Line* line, int timeout_ms) { WaitFor(line, timeout_ms, false); }
 
 void PollWaiter::WaitFor(Line* line, int timeout_ms, bool input_ends_it) {
-  // What the door sent goes out before it sleeps, and before the ending
-  // signals are held: a caller who stopped reading must not keep a hang-up
-  // or a request to end out of a stalled flush.
+  // What the door sent goes out before it sleeps; a flush to a caller who
+  // stopped reading watches for the signals too.
   if (screen_ != nullptr) screen_->Flush();
   if (line != nullptr) line->Flush();
-  EndingSignalsBlocked signals;
   ThrowIfTerminated();
   // Input that came after the loop last looked is in the kernel, or was
   // taken by a look that did not consume it; either way it is news the loop
@@ -58,6 +56,9 @@ void PollWaiter::WaitFor(Line* line, int timeout_ms, bool input_ends_it) {
 
   int line_fd = line != nullptr ? line->PollFd() : -1;
   int key_fd = keyboard_.fd();
+  // A signal that came while the door computed waits here, and ends the
+  // wait at once.
+  const int signal_fd = SignalFd();
   bool limited = timeout_ms >= 0;
   int64_t deadline = MonotonicNowMs() + (limited ? timeout_ms : 0);
 
@@ -70,20 +71,29 @@ void PollWaiter::WaitFor(Line* line, int timeout_ms, bool input_ends_it) {
     const int pending = keyboard_.PendingTimeoutMs();
     if (pending >= 0 && (wait_ms < 0 || pending < wait_ms)) wait_ms = pending;
 
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t n = 0;
     // Asleep, the line is watched for a hang-up alone (POLLHUP and POLLERR
     // come whatever is asked): the caller's bytes wait in the kernel.
     const short line_events = input_ends_it ? POLLIN | POLLRDHUP : POLLRDHUP;
     if (line_fd >= 0) fds[n++] = pollfd{line_fd, line_events, 0};
     if (key_fd >= 0) fds[n++] = pollfd{key_fd, POLLIN, 0};
+    const nfds_t watched = n;
+    if (signal_fd >= 0) fds[n++] = pollfd{signal_fd, POLLIN, 0};
     timespec ts{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-    const int r = ::ppoll(fds, n, wait_ms < 0 ? nullptr : &ts, signals.old());
-    ThrowIfTerminated();
-    if (r <= 0) return;  // timeout, or a signal (a hang-up) the caller looks at
+    const int r = ::ppoll(fds, n, wait_ms < 0 ? nullptr : &ts, nullptr);
+    // A fault signal another process sent went through its handler, which
+    // left it at the signal descriptor: looked at on the next pass.
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;  // timeout
+    if (watched < n && fds[watched].revents != 0) {
+      TakeSignals();
+      ThrowIfTerminated();
+      if (HangupReceived()) return;  // the caller looks at the line
+    }
 
     bool ready = false, stuck = false;
-    for (nfds_t i = 0; i < n; ++i) {
+    for (nfds_t i = 0; i < watched; ++i) {
       const short ev = fds[i].revents;
       if (ev == 0) continue;
       const bool is_line = fds[i].fd == line_fd;

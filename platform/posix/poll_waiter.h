@@ -10,9 +10,10 @@ class TerminalKeyboard;
 /// Hands the sysop's screen's and the line's queued output over, lets the
 /// line and the keyboard absorb what they hold (so unread input does
 /// not make the wait return at once), then waits in ppoll() on the line's
-/// descriptor and the keyboard's, with the
+/// descriptor, the keyboard's and the signal descriptor, with the
 /// timeout (shortened when the keyboard holds a half-received sequence).
-/// Throws Terminated when a termination signal has arrived.
+/// Throws Terminated when a termination signal has arrived; returns at a
+/// SIGHUP, which the line then reports as a lost carrier.
 class PollWaiter : public Waiter {
  public:
   explicit PollWaiter(TerminalKeyboard& keyboard, LocalScreen* screen = nullptr)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/line.h"
+#include "platform/posix/fd_line.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stream_line.h"
 #include "platform/posix/telnet_line.h"
@@ -344,6 +345,46 @@ TEST(PollWaiterSignalTest, TerminationEndsAWaitWhoseOutputIsStalled) {
     const int64_t start = Ms();
     EXPECT_EQ(ChildWait(/*raise_first=*/false, stall), SIGTERM);
     EXPECT_LT(Ms() - start, 5000);
+  }
+}
+
+// SIGPIPE waits at the signal descriptor like every ending signal: the one
+// the kernel sends for the door's own write to a closed pipe is dropped
+// there (the write failed: a lost carrier), one another process sends ends
+// the wait.
+TEST(PollWaiterSignalTest, OwnSigpipeIsDroppedAnotherProcessesEndsTheWait) {
+  for (const bool from_another : {false, true}) {
+    SCOPED_TRACE(from_another ? "sent by another process" : "the door's own");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      InstallSignalHandlers();
+      int sv[2], out[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(out) != 0) _exit(90);
+      close(out[0]);
+      FdLine line(sv[0], out[1], /*owned=*/false);
+      line.Send("to nobody");
+      if (line.Flush() || line.CarrierKnown()) _exit(91);
+      if (write(ready[1], "r", 1) != 1) _exit(92);
+      TerminalKeyboard keyboard(-1);
+      PollWaiter waiter(keyboard);
+      try {
+        waiter.Wait(nullptr, from_another ? 5000 : 300);
+      } catch (const Terminated& t) {
+        _exit(t.signal);
+      }
+      _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    if (from_another) kill(pid, SIGPIPE);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), from_another ? SIGPIPE : 0);
   }
 }
 

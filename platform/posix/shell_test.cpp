@@ -1,6 +1,7 @@
 #include "platform/posix/shell.h"
 
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fakes/scratch_folder.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/terminal_modes.h"
 
 namespace tapdek {
@@ -66,6 +68,36 @@ TEST_F(PosixShellTest, RunsTheSysopsShellOnTheTerminal) {
   seen << std::ifstream(marker).rdbuf();
   EXPECT_EQ(seen.str(), "-i\ntty\ncooked\n");
   EXPECT_TRUE(Raw());  // the door's mode is back
+}
+
+// The door holds its ending signals blocked and takes them at a descriptor
+// of its own: the sysop's shell gets neither, or it could not be
+// interrupted and would read the door's signals.
+TEST_F(PosixShellTest, TheShellGetsNoBlockedSignalsAndNoSignalDescriptor) {
+  const std::string script = dir_ + "/shell";
+  const std::string marker = dir_ + "/marker";
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "{ grep SigBlk /proc/$$/status;"
+                           "  for f in /proc/$$/fd/*; do readlink \"$f\"; done; } > '"
+                        << marker << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  setenv("SHELL", script.c_str(), 1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandlers();
+    if (SignalFd() < 0) _exit(2);
+    TerminalModes modes;
+    modes.MakeRaw(slave_);
+    _exit(PosixShell(modes, slave_).RunInteractive() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::stringstream seen;
+  seen << std::ifstream(marker).rdbuf();
+  EXPECT_NE(seen.str().find("SigBlk:\t0000000000000000\n"), std::string::npos) << seen.str();
+  EXPECT_EQ(seen.str().find("signalfd"), std::string::npos) << seen.str();
 }
 
 TEST_F(PosixShellTest, NoShellToStart) {

@@ -1,33 +1,61 @@
 #include "platform/posix/signals.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+
+#include "platform/posix/own_descriptors.h"
 
 namespace tapdek {
 namespace {
 
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_terminate = 0;
+int g_signal_fd = -1;
 
 // The terminal a fault puts back; written before the handlers can need it.
 volatile sig_atomic_t g_fault_fd = -1;
 termios g_fault_mode;
+
+// What the door's own code raises. The kernel raises the first six at the
+// faulting instruction: blocked, they would go straight to the default
+// action, past any handler, so they are blocked only while no handler is
+// wanted. abort() unblocks SIGABRT itself.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+constexpr size_t kFaultCount = std::size(kFaults);
 // What a fault hands on to once the terminal is back: the handler there was
 // before the door's (a sanitizer's report), else the default.
-constexpr int kMaxSignal = 65;
-struct sigaction g_before[kMaxSignal];
+struct sigaction g_before[kFaultCount];
+bool g_fault_handlers = false;
 
-bool IsFault(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
-}
+// A sanitizer reports a fault from a handler of its own, which must get it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerTakesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitizerTakesFaults = true;
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
 
-void SetDefault(int sig) {
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
+size_t FaultIndex(int sig) { return static_cast<size_t>(std::find(kFaults, kFaults + kFaultCount, sig) - kFaults); }
+
+bool IsKernelFault(int sig) { return sig != SIGABRT && FaultIndex(sig) < kFaultCount; }
+
+sigset_t KernelFaults() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kFaults)
+    if (sig != SIGABRT) sigaddset(&set, sig);
+  return set;
 }
 
 // Only async-signal-safe calls: the door's state may be half changed.
@@ -39,26 +67,57 @@ void PutTerminalBack() {
   (void)!write(fd, kPlain, sizeof kPlain - 1);
 }
 
-void OnSignal(int sig, siginfo_t* info, void*) {
+void OnFault(int sig, siginfo_t* info, void* context) {
   const bool from_self = info != nullptr && info->si_pid == getpid();
-  if (sig == SIGHUP) {
-    g_hangup = 1;
-    return;
-  }
-  // The kernel sends SIGPIPE in the writer's own name; the write fails.
-  if (sig == SIGPIPE && (info == nullptr || info->si_code != SI_USER || from_self)) return;
-  const bool fault = IsFault(sig) && info != nullptr && info->si_code > 0;
+  const bool fault = sig != SIGABRT && info != nullptr && info->si_code > 0;
   const bool aborting = sig == SIGABRT && (info == nullptr || from_self);
   if (fault || aborting) {
     // The faulting instruction runs again, or abort raises once more, and
     // what was there before (the default, or a sanitizer) ends the door.
     PutTerminalBack();
-    if (sig < kMaxSignal) {
-      sigaction(sig, &g_before[sig], nullptr);
-    } else {
-      SetDefault(sig);
-    }
+    sigaction(sig, &g_before[FaultIndex(sig)], nullptr);
     return;
+  }
+  // Sent by another process: an end asked for like any other. Sent again
+  // and kept blocked once the handler returns, it waits for the next wait at
+  // the signal descriptor, which unblocks it when it takes it.
+  if (g_signal_fd < 0) {
+    g_terminate = sig;
+    return;
+  }
+  sigaddset(&static_cast<ucontext_t*>(context)->uc_sigmask, sig);
+  kill(getpid(), sig);
+}
+
+void InstallFaultHandlers() {
+  if (g_fault_handlers) return;
+  g_fault_handlers = true;
+  struct sigaction sa {};
+  sa.sa_sigaction = OnFault;
+  sa.sa_flags = SA_SIGINFO;
+  sigemptyset(&sa.sa_mask);
+  for (size_t i = 0; i < kFaultCount; ++i) sigaction(kFaults[i], &sa, &g_before[i]);
+  // Blocked until now (see kFaults).
+  if (g_signal_fd >= 0) {
+    const sigset_t faults = KernelFaults();
+    sigprocmask(SIG_UNBLOCK, &faults, nullptr);
+  }
+}
+
+void Take(const signalfd_siginfo& info) {
+  const int sig = static_cast<int>(info.ssi_signo);
+  if (sig == SIGHUP) {
+    g_hangup = 1;
+    return;
+  }
+  // The kernel sends SIGPIPE in the writer's own name; the write fails.
+  if (sig == SIGPIPE && (info.ssi_code != SI_USER || static_cast<pid_t>(info.ssi_pid) == getpid())) return;
+  if (g_fault_handlers && IsKernelFault(sig)) {
+    // Kept blocked by OnFault to come here; a real fault must find it open.
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
   }
   g_terminate = sig;
 }
@@ -84,15 +143,40 @@ const std::vector<int>& DoorSignals() {
 }
 
 void InstallSignalHandlers() {
-  for (int sig : DoorSignals()) {
-    struct sigaction sa {};
-    sa.sa_sigaction = OnSignal;
-    sa.sa_flags = SA_SIGINFO;
-    sigemptyset(&sa.sa_mask);
-    struct sigaction before {};
-    sigaction(sig, &sa, &before);
-    const bool ours = (before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction == OnSignal;
-    if (sig < kMaxSignal && !ours) g_before[sig] = before;
+  if (g_signal_fd >= 0) return;
+  if (kSanitizerTakesFaults) InstallFaultHandlers();
+  sigset_t all;
+  sigemptyset(&all);
+  for (int sig : DoorSignals()) sigaddset(&all, sig);
+  const int fd = signalfd(-1, &all, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fd < 0) {
+    // No descriptor to take them at (no descriptor left): the signals keep
+    // their default actions, so that the door can still be ended, and its
+    // own writes to a closed peer fail rather than end it.
+    signal(SIGPIPE, SIG_IGN);
+    return;
+  }
+  g_signal_fd = KeepAsOwn(fd, "signal descriptor");
+  sigset_t blocked = all;
+  if (g_fault_handlers) {
+    for (int sig : kFaults)
+      if (sig != SIGABRT) sigdelset(&blocked, sig);
+  }
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+int SignalFd() { return g_signal_fd; }
+
+void TakeSignals() {
+  if (g_signal_fd < 0) return;
+  signalfd_siginfo got[8];
+  for (;;) {
+    const ssize_t n = read(g_signal_fd, got, sizeof got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    const size_t count = static_cast<size_t>(n) / sizeof got[0];
+    for (size_t i = 0; i < count; ++i) Take(got[i]);
+    if (count < std::size(got)) return;
   }
 }
 
@@ -104,24 +188,12 @@ void RememberTerminalForFault(int fd, const termios& mode) {
   if (g_fault_fd >= 0) return;  // the first terminal made raw is the sysop's
   g_fault_mode = mode;
   g_fault_fd = fd;
+  // Only now has a fault anything to put back.
+  InstallFaultHandlers();
 }
 
 void ForgetTerminalForFault(int fd) {
   if (g_fault_fd == fd) g_fault_fd = -1;
 }
-
-EndingSignalsBlocked::EndingSignalsBlocked() {
-  // Blocked once for the process: this runs before every wait.
-  static const sigset_t block = [] {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : DoorSignals())
-      if (sig != SIGPIPE) sigaddset(&set, sig);
-    return set;
-  }();
-  sigprocmask(SIG_BLOCK, &block, &old_);
-}
-
-EndingSignalsBlocked::~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 }  // namespace tapdek

@@ -8,21 +8,18 @@
 #include "platform/posix/fd_line.h"
 
 namespace tapdek {
-namespace {
-
-bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
-
-}  // namespace
 
 std::unique_ptr<Line> OpenStdioLine(Error& error) {
+  // The line's look at each descriptor (one fstat) is also the look that it
+  // is open.
+  auto line = std::make_unique<FdLine>(0, 1, /*owned=*/false);
   for (int fd : {0, 1}) {
-    if (!IsOpen(fd)) {
-      error = {KindOfErrno(errno), "COM line stdio",
-               std::string(fd == 0 ? "standard input: " : "standard output: ") + std::strerror(errno)};
+    if (const int failed = line->DescriptorError(fd == 1); failed != 0) {
+      error = {KindOfErrno(failed), "COM line stdio",
+               std::string(fd == 0 ? "standard input: " : "standard output: ") + std::strerror(failed)};
       return nullptr;
     }
   }
-  auto line = std::make_unique<FdLine>(0, 1, /*owned=*/false);
   line->MakeTerminalsRaw();
   return line;
 }

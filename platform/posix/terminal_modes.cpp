@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_modes.h"
 
 #include <errno.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 
 // TCSANOW, never TCSAFLUSH: keys typed ahead of the door must stay queued.
 void Set(int fd, const termios& mode) {
-  while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+  while (!SetTerminalMode(fd, mode) && errno == EINTR) {
   }
 }
 
@@ -26,6 +27,12 @@ void SetRawMode(termios& mode, CharacterFormat format) {
   if (format == CharacterFormat::kEightBitsNoParity) mode.c_cflag = (mode.c_cflag & ~(CSIZE | PARENB)) | CS8;
   mode.c_cc[VMIN] = 0;
   mode.c_cc[VTIME] = 0;
+}
+
+bool SetTerminalMode(int fd, const termios& mode) {
+  // The kernel's termios is the C library's without its tail (the rest of
+  // c_cc and the speeds, which c_cflag also holds).
+  return ioctl(fd, TCSETS, &mode) == 0;
 }
 
 bool SameModes(const termios& a, const termios& b) {

@@ -19,6 +19,12 @@ void SetRawMode(termios& mode, CharacterFormat format);
 /// Whether two modes are the same in every flag and control character.
 bool SameModes(const termios& a, const termios& b);
 
+/// Sets fd's mode at once, as tcsetattr(TCSANOW) does, in one system call:
+/// the C library reads the mode before and after, to check a change of
+/// parity or character size that a pseudo-terminal may ignore. For a mode
+/// read from the terminal itself (raw or as found), which needs no check.
+bool SetTerminalMode(int fd, const termios& mode);
+
 /// Saves the modes of terminals and puts them back when destroyed (and on
 /// Restore), so that every way out leaves them as they were found.
 class TerminalModes {
