@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/signals.h"
 #include "platform/pure/cp437.h"
 
 namespace tapdek {
@@ -638,8 +639,11 @@ struct TerminalScreen::Impl {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         if (!wait) break;
-        pollfd p{fd, POLLOUT, 0};
-        if (stalled || ::poll(&p, 1, kWriteStallMs) <= 0) {
+        // A signal (a hang-up, a request to end) ends the wait as a stall
+        // does; the door's next wait takes it.
+        const int signal_fd = SignalFd();
+        pollfd p[2] = {{fd, POLLOUT, 0}, {signal_fd, POLLIN, 0}};
+        if (stalled || ::poll(p, signal_fd >= 0 ? 2 : 1, kWriteStallMs) <= 0 || p[0].revents == 0) {
           dropped = true;  // drop the rest, try again next time
           break;
         }

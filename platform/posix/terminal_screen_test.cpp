@@ -15,6 +15,8 @@
 #include <vterm.h>
 
 #include "platform/posix/process.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/system_clock.h"
 #include "platform/pure/cp437.h"
 
 namespace tapdek {
@@ -520,6 +522,29 @@ TEST(TerminalScreenStallTest, ATerminalThatStopsReadingDoesNotHoldUpTheDoor) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+  close(master);
+  close(slave);
+}
+
+// A hang-up that waits to be taken ends a wait on the sysop's terminal at
+// once, as it ends every other wait of the door.
+TEST(TerminalScreenStallTest, ASignalWaitingEndsTheWaitForAFullTerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandlers();
+    raise(SIGHUP);
+    TerminalScreen s(slave, TerminalScreen::Charset::kUtf8);
+    const int64_t start = MonotonicNowMs();
+    s.Write(std::string(400 * 1024, 'x'));  // far behind: the door waits
+    s.Flush();
+    _exit(MonotonicNowMs() - start < 900 && HangupReceived() == false ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_TRUE(ReapWithin(pid, 5000, &status));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "waited for the terminal with a hang-up waiting";
   close(master);
   close(slave);
 }
