@@ -26,10 +26,12 @@ constexpr size_t kMaxSequence = 32;
 // How long a full terminal (a stuck sysop window) may hold up the door.
 constexpr int kWriteStallMs = 1000;
 // Output queued past this is offered to the terminal without waiting for
-// Flush, and again each time as much more is queued: what the terminal does
-// not take at once stays queued, so that the door goes on while the terminal
-// reads (a pseudo-terminal holds some 12 KiB).
+// Flush, and again each time kOfferStep more is queued: what the terminal
+// does not take at once stays queued, so that the door goes on while the
+// terminal reads. A pseudo-terminal holds some 12 KiB: offered more often,
+// it is kept full.
 constexpr size_t kOutputQueue = 16384;
+constexpr size_t kOfferStep = 4096;
 // The terminal may fall this far behind before the door waits for it.
 constexpr size_t kOutputBehind = 256 * 1024;
 
@@ -614,7 +616,7 @@ struct TerminalScreen::Impl {
     } else if (out.size() - sent >= kOutputQueue) {
       Send(0, false);
     }
-    offer_at = out.size() + kOutputQueue;
+    offer_at = out.size() + kOfferStep;
   }
 
   // Writes what is queued until no more than `keep` bytes are left, waiting
