@@ -41,10 +41,13 @@ void TapdekRun(DoorContext& ctx) {
   // the caller's cursor after ESC[1;1H: the scene starts on a line of its
   // own. One send: a caller who hangs up in it loses the rest there, and
   // the end tells the sysop.
-  std::string scene = ctx.s.CrLf;
-  scene.reserve(2400);
-  for (const std::string& line : KeyboardScene()) scene.append(line).append(ctx.s.CrLf);
-  ctx.comm.CommSend(scene);
+  if (ctx.s.CrLf == "\r\n") {
+    ctx.comm.CommSend(KeyboardSceneText());
+  } else {
+    std::string scene = ctx.s.CrLf;
+    for (const std::string& line : KeyboardScene()) scene.append(line).append(ctx.s.CrLf);
+    ctx.comm.CommSend(scene);
+  }
   DoorExitAndReturn(ctx, kNoExitMessage);
 }
 

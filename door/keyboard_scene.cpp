@@ -1,16 +1,17 @@
 #include "door/keyboard_scene.h"
 
-#include <iterator>
+#include <array>
+#include <string_view>
 
 namespace tapdek {
 namespace {
 
 // Drawn at x 470, y 208, right of the BS key; a blank first and at most 21
 // characters, so that it ends inside the 640-pixel width.
-constexpr char kCredit[] = " Tapdek RIP keyboard";
+constexpr std::string_view kCredit = " Tapdek RIP keyboard";
 
 // Raw strings: every backslash below is one byte 92 of the line.
-constexpr const char* kLines[] = {
+constexpr std::string_view kLines[] = {
     R"x(!|1K|*|w0000270O00|1B0K0F0201EA0300000F08070000000000000K|c0F|W00|Y00000100)x",
     R"x(!|1U0A5S00000000<>ESC<>^[|1U1E5S00000X00<>\!<>\!|1U285S00001S00<>@<>@)x",
     R"x(!|1U325S00000Z00<>#<>#|1U3W5S00001000<>$<>$|1U4Q5S00001100<>%<>%)x",
@@ -55,19 +56,50 @@ constexpr const char* kLines[] = {
     R"x(!|1U0K7S00001P00<>=<>=|1U0A6O00000000<>^K<>^K|1UD26O00000000<>^Z<>^Z)x",
 };
 
-// Each line's string made once, from the literals themselves.
-std::vector<std::string> BuildScene() {
-  std::vector<std::string> scene;
-  scene.reserve(std::size(kLines) + 1);
-  scene.assign(std::begin(kLines), std::end(kLines));
-  scene.push_back(std::string("!|@D25S") + kCredit + "|#|#|#");
-  return scene;
+constexpr std::string_view kCreditLine[] = {"!|@D25S", kCredit, "|#|#|#"};
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The scene as it goes on the line, piece by piece.
+template <typename Take>
+constexpr void ForEachPiece(Take take) {
+  take(kLineEnd);
+  for (std::string_view line : kLines) {
+    take(line);
+    take(kLineEnd);
+  }
+  for (std::string_view piece : kCreditLine) take(piece);
+  take(kLineEnd);
 }
+
+constexpr size_t kSceneSize = [] {
+  size_t size = 0;
+  ForEachPiece([&size](std::string_view piece) { size += piece.size(); });
+  return size;
+}();
+
+// Joined by the compiler: a call sends read-only bytes, with nothing to
+// allocate or relocate at its start.
+constexpr std::array<char, kSceneSize> kScene = [] {
+  std::array<char, kSceneSize> scene{};
+  size_t at = 0;
+  ForEachPiece([&](std::string_view piece) {
+    for (char c : piece) scene[at++] = c;
+  });
+  return scene;
+}();
 
 }  // namespace
 
+std::string_view KeyboardSceneText() { return {kScene.data(), kScene.size()}; }
+
 const std::vector<std::string>& KeyboardScene() {
-  static const std::vector<std::string> scene = BuildScene();
+  static const std::vector<std::string> scene = [] {
+    std::vector<std::string> lines;
+    std::string_view rest = KeyboardSceneText().substr(kLineEnd.size());
+    for (size_t end; (end = rest.find(kLineEnd)) != std::string_view::npos; rest.remove_prefix(end + kLineEnd.size()))
+      lines.emplace_back(rest.substr(0, end));
+    return lines;
+  }();
   return scene;
 }
 

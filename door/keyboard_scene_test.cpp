@@ -123,6 +123,10 @@ TEST(KeyboardSceneTest, LinesAreShapedForTransmission) {
   EXPECT_EQ(scene[30], "!|1U508G00000W00<>SPACE<> ");
   EXPECT_EQ(std::count(scene[20].begin(), scene[20].end(), '"'), 2);
   EXPECT_EQ(scene[20].find('\\'), std::string::npos);
+  // What the door sends: the lines, each on a line of its own, and nothing else.
+  std::string sent = "\r\n";
+  for (const std::string& line : scene) sent += line + "\r\n";
+  EXPECT_EQ(KeyboardSceneText(), sent);
 }
 
 TEST(KeyboardSceneTest, SetUpLineAndCreditAreDecodedAsIntended) {

@@ -9,18 +9,12 @@
 
 namespace tapdek {
 
-std::string KeyboardSceneStream() {
-  std::string stream = "\r\n";
-  for (const std::string& line : KeyboardScene()) stream += line + "\r\n";
-  return stream;
-}
-
 int WritePreview(const std::string& png_path) {
   if (png_path.empty()) {
     std::fputs("tapdek: --preview needs a file name: --preview=FILE.png\n", stderr);
     return 2;
   }
-  const render::RenderResult result = render::RenderRip(KeyboardSceneStream());
+  const render::RenderResult result = render::RenderRip(KeyboardSceneText());
   const std::string png = render::EncodePng(result.image);
   std::string error = png.empty() ? "the PNG library failed" : "";
   if (png.empty() || !WriteWholeFile(png_path, png, error)) {

@@ -4,10 +4,6 @@
 
 namespace tapdek {
 
-/// The keyboard scene as the door sends it after the screen is cleared (a
-/// line end, then every line followed by CR LF).
-std::string KeyboardSceneStream();
-
 /// `tapdek --preview=FILE.png`: writes the scene as a RIPscrip 1.54 terminal
 /// with an EGA screen draws it. Needs no settings, files or line. Returns the
 /// exit code; says what it wrote, or why it could not, on stdout or stderr.

@@ -89,7 +89,7 @@ bool OnAnotherFrame(const Key& key, int x, int y) {
 
 class KeyboardPictureTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { result_ = new RenderResult(render::RenderRip(KeyboardSceneStream())); }
+  static void SetUpTestSuite() { result_ = new RenderResult(render::RenderRip(KeyboardSceneText())); }
   static void TearDownTestSuite() { delete result_; }
   static const RenderResult& result() { return *result_; }
   static int At(int x, int y) { return result_->image.At(x, y); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/keyboard_scene.h"
 #include "door/preview.h"
 #include "platform/fakes/scratch_folder.h"
 #include "render/png_writer.h"
@@ -88,7 +89,7 @@ TEST_F(PictureProgramsTest, PreviewNeedsNoSettingsAndWritesTheKeyboard) {
   const e2e::ProgramRun r = Run("tapdek", {"--preview=keyboard.png"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "tapdek: wrote keyboard.png: the keyboard of 79 keys, 640 x 350\n");
-  EXPECT_EQ(ReadFileBytes(dir_ / "keyboard.png"), render::EncodePng(render::RenderRip(KeyboardSceneStream()).image));
+  EXPECT_EQ(ReadFileBytes(dir_ / "keyboard.png"), render::EncodePng(render::RenderRip(KeyboardSceneText()).image));
 
   const e2e::ProgramRun none = Run("tapdek", {"--preview="});
   EXPECT_EQ(none.code, 2);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,29 +39,26 @@ constexpr std::array<char32_t, 256> kCp437 = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
 
-std::string EncodeUtf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
+// Each byte's UTF-8, worked out by the compiler: read-only data, where a
+// table of strings filled at the first use dirtied 8 KiB of every call.
+struct Utf8Glyph {
+  char bytes[3];
+  unsigned char size;
+};
+
+constexpr Utf8Glyph EncodeUtf8(char32_t cp) {
+  if (cp < 0x80) return {{static_cast<char>(cp), 0, 0}, 1};
+  if (cp < 0x800) return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
 }
 
-const std::array<std::string, 256>& Utf8Table() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> t;
-    for (int b = 0; b < 256; ++b) t[b] = EncodeUtf8(kCp437[b]);
-    return t;
-  }();
-  return table;
-}
+constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
+  std::array<Utf8Glyph, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b) t[b] = EncodeUtf8(kCp437[b]);
+  return t;
+}();
 
 // Sorted (code point, byte) pairs for the way back; the blank is 32.
 const std::vector<std::pair<char32_t, unsigned char>>& ReverseTable() {
@@ -78,7 +74,10 @@ const std::vector<std::pair<char32_t, unsigned char>>& ReverseTable() {
 
 }  // namespace
 
-std::string_view Cp437ToUtf8(unsigned char byte) { return Utf8Table()[byte]; }
+std::string_view Cp437ToUtf8(unsigned char byte) {
+  const Utf8Glyph& g = kUtf8[byte];
+  return {g.bytes, g.size};
+}
 
 int UnicodeToCp437(char32_t cp) {
   const auto& t = ReverseTable();
