@@ -512,7 +512,7 @@ TEST(TerminalScreenStallTest, ATerminalThatStopsReadingDoesNotHoldUpTheDoor) {
   if (pid == 0) {
     TerminalScreen s(slave, TerminalScreen::Charset::kUtf8);
     const std::string screenful(2000, 'x');
-    for (int i = 0; i < 100; ++i) s.Write(screenful);
+    for (int i = 0; i < 1000; ++i) s.Write(screenful);  // far past what may wait queued
     _exit((fcntl(slave, F_GETFL) & O_NONBLOCK) ? 1 : 0);  // the descriptor is left as it was
   }
   int status = 0;
