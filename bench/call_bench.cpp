@@ -631,13 +631,31 @@ OutputRun RunOutput(Program program, const std::string& dir, bool screen_on, con
     if (call.door_end >= 0) close(call.door_end);
     return result;
   }
+  // The sysop's terminal reads on its own, as a terminal program does, not
+  // in turn with the caller: a pseudo-terminal holds some 12 KiB, and a
+  // reader busy with the caller's bytes would hold the door up.
+  std::atomic<bool> stop_screen{false};
+  std::thread screen_reader;
+  if (screen >= 0) {
+    screen_reader = std::thread([screen, &stop_screen] {
+      std::vector<char> screen_buf(1 << 16);
+      while (!stop_screen.load(std::memory_order_relaxed)) {
+        pollfd p{screen, POLLIN, 0};
+        poll(&p, 1, 50);
+        ssize_t n;
+        while ((n = read(screen, screen_buf.data(), screen_buf.size())) > 0) {
+        }
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;  // EIO: the door has let go of it
+      }
+    });
+  }
   const std::string_view end_mark = tapdek::bench::kOutputEnd;
   int64_t first_ns = 0, done_ns = 0;
   std::vector<char> buf(1 << 16);
   const int64_t deadline = NowNs() + int64_t{kCallTimeoutMs} * 1'000'000;
   while (!call.exited && NowNs() < deadline) {
-    pollfd fds[3] = {{call.caller, POLLIN, 0}, {screen, POLLIN, 0}, {call.pidfd, POLLIN, 0}};
-    poll(fds, 3, 100);
+    pollfd fds[2] = {{call.caller, POLLIN, 0}, {call.pidfd, POLLIN, 0}};
+    poll(fds, 2, 100);
     while (call.caller >= 0) {
       const ssize_t n = read(call.caller, buf.data(), buf.size());
       if (n < 0 && errno == EINTR) continue;
@@ -654,21 +672,14 @@ OutputRun RunOutput(Program program, const std::string& dir, bool screen_on, con
                               std::string::npos)
         done_ns = NowNs();
     }
-    while (screen >= 0) {
-      const ssize_t n = read(screen, buf.data(), buf.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) break;
-      if (n <= 0) {  // EIO: the door has let go of its screen
-        close(screen);
-        screen = -1;
-      }
-    }
-    if (fds[2].revents != 0 && call.caller < 0) Reap(call, false);
+    if (fds[1].revents != 0 && call.caller < 0) Reap(call, false);
   }
   if (call.pid > 0 && !call.exited) {
     kill(call.pid, SIGKILL);
     Reap(call, true);
   }
+  stop_screen = true;
+  if (screen_reader.joinable()) screen_reader.join();
   if (call.caller >= 0) close(call.caller);
   if (screen >= 0) close(screen);
   const bool clean = call.exited && WIFEXITED(call.status) && WEXITSTATUS(call.status) == 0;
@@ -678,6 +689,55 @@ OutputRun RunOutput(Program program, const std::string& dir, bool screen_on, con
   return result;
 }
 
+// What a pseudo-terminal alone carries: the text written to one in a loop of
+// write (a thread of the bench's own), and read on the other side as the
+// sysop's screen is; the rate from the first byte read to the last. Shown
+// beside the door's screen on, which can go no faster.
+double PtyRate(const std::string& text) {
+  char name[128];
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    if (master >= 0) close(master);
+    return 0;
+  }
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+    if (slave >= 0) close(slave);
+    close(master);
+    return 0;
+  }
+  cfmakeraw(&raw);  // as the door leaves its screen
+  tcsetattr(slave, TCSANOW, &raw);
+  std::thread writer([slave, &text] {
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(slave, text.data() + done, std::min<size_t>(16384, text.size() - done));
+      if (n > 0) done += static_cast<size_t>(n);
+      else if (n < 0 && errno != EINTR) break;
+    }
+  });
+  std::vector<char> buf(1 << 16);
+  size_t got = 0;
+  int64_t first_ns = 0, done_ns = 0;
+  const int64_t deadline = NowNs() + int64_t{kCallTimeoutMs} * 1'000'000;
+  while (got < text.size() && NowNs() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 100);
+    const ssize_t n = read(master, buf.data(), buf.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    if (first_ns == 0) first_ns = NowNs();
+    got += static_cast<size_t>(n);
+    if (got >= text.size()) done_ns = NowNs();
+  }
+  close(master);  // hangs up a writer still blocked
+  writer.join();
+  close(slave);
+  return done_ns > first_ns && first_ns > 0
+             ? static_cast<double>(text.size()) / (1 << 20) / ((done_ns - first_ns) / 1e9)
+             : 0;
+}
+
 // The output run: `rounds` of one run each of the door with its screen off,
 // with it on, and the floor, the lead turning round by round; true when the
 // door met both budgets.
@@ -685,7 +745,7 @@ bool ReportOutput(const std::string& door, const std::string& floor, const std::
   const std::string text = tapdek::bench::OutputText();
   const std::vector<std::string> env = {"TAPDEK_COM1=fd:3"};
   const Program door_program{door, {"1"}, env}, floor_program{floor, {"1", "--print"}, env};
-  std::vector<double> rates[3];
+  std::vector<double> rates[3], pty_rates;
   int exact[3] = {0, 0, 0};
   for (int r = 0; r < rounds; ++r) {
     for (int k = 0; k < 3; ++k) {
@@ -695,6 +755,7 @@ bool ReportOutput(const std::string& door, const std::string& floor, const std::
       rates[which].push_back(run.mib_per_s);
       exact[which] += run.exact;
     }
+    pty_rates.push_back(PtyRate(text));
   }
   // Judged on each program's best run: a run lasts a few milliseconds, and
   // one preemption on a busy machine halves its rate; the medians are shown.
@@ -715,6 +776,8 @@ bool ReportOutput(const std::string& door, const std::string& floor, const std::
                 floor_rate > 0 ? rate / floor_rate : 0.0, budget, Verdict(pass));
   }
   std::printf("%-34s %10.1f\n", "floor: a loop of write", floor_rate);
+  std::printf("%-34s %10.1f %10.1f %7.2f   (what the sysop's screen can take)\n", "a loop of write to a pty",
+              best(pty_rates), floor_rate, floor_rate > 0 ? best(pty_rates) / floor_rate : 0.0);
   std::printf("%-34s %10.1f %10.1f %7.2f   (median of the runs)\n", names[0], Percentile(rates[0], 0.5),
               Percentile(rates[2], 0.5), Percentile(rates[0], 0.5) / std::max(1e-9, Percentile(rates[2], 0.5)));
   std::printf("%-34s %10.1f %10.1f %7.2f   (median of the runs)\n", names[1], Percentile(rates[1], 0.5),

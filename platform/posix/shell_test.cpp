@@ -77,7 +77,9 @@ TEST_F(PosixShellTest, TheShellGetsNoBlockedSignalsAndNoSignalDescriptor) {
   const std::string script = dir_ + "/shell";
   const std::string marker = dir_ + "/marker";
   std::ofstream(script) << "#!/bin/sh\n"
-                           "{ grep SigBlk /proc/$$/status;"
+                           // Read by the shell itself: while it forks a
+                           // reader it may hold its own signals blocked.
+                           "{ while read -r l; do case $l in SigBlk*) echo \"$l\";; esac; done < /proc/$$/status;"
                            "  for f in /proc/$$/fd/*; do readlink \"$f\"; done; } > '"
                         << marker << "'\n";
   fs::permissions(script, fs::perms::owner_all);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/signals.h"
 #include "platform/pure/cp437.h"
 
 namespace tapdek {
@@ -24,8 +25,15 @@ constexpr int kCols = 80;
 constexpr size_t kMaxSequence = 32;
 // How long a full terminal (a stuck sysop window) may hold up the door.
 constexpr int kWriteStallMs = 1000;
-// Output queued past this goes to the terminal without waiting for Flush.
+// Output queued past this is offered to the terminal without waiting for
+// Flush, and again each time kOfferStep more is queued: what the terminal
+// does not take at once stays queued, so that the door goes on while the
+// terminal reads. A pseudo-terminal holds some 12 KiB: offered more often,
+// it is kept full.
 constexpr size_t kOutputQueue = 16384;
+constexpr size_t kOfferStep = 4096;
+// The terminal may fall this far behind before the door waits for it.
+constexpr size_t kOutputBehind = 256 * 1024;
 
 bool Acts(unsigned char b) { return b == 7 || b == 8 || b == 9 || b == 10 || b == 13; }
 
@@ -67,6 +75,78 @@ bool KeepsGlyphsPlain(std::string_view csi) {
     if (c != ';' && (c < '0' || c > '9')) return false;
   return std::string_view("mHfABCDGJK").find(final) != std::string_view::npos;
 }
+
+// The pen as far as putting the terminal back needs it: what the model's pen
+// would hold after the same colour sequences, kept by the screen itself so
+// that a colour a line costs the model nothing.
+struct Pen {
+  bool bold = false, italic = false, blink = false, reverse = false;
+  int underline = 0;     // 1 single, 2 double
+  int fg = -1, bg = -1;  // a colour's index, -1 the terminal's own
+
+  bool Plain() const { return !bold && !italic && !blink && !reverse && underline == 0 && fg < 0 && bg < 0; }
+
+  // Applies the parameters of an SGR; false, and the pen as it was, for one
+  // whose effect is left to the model (an extended colour, a number past the
+  // known ones, too many parameters, anything but digits and ';').
+  bool Apply(std::string_view params) {
+    Pen next = *this;
+    int value = 0, count = 0;
+    for (size_t i = 0; i <= params.size(); ++i) {
+      if (i < params.size() && params[i] != ';') {
+        if (params[i] < '0' || params[i] > '9') return false;
+        value = value * 10 + (params[i] - '0');
+        if (value > 107) return false;
+        continue;
+      }
+      if (++count > 16) return false;
+      if (!next.Set(value)) return false;
+      value = 0;
+    }
+    *this = next;
+    return true;
+  }
+
+  bool Set(int p) {
+    switch (p) {
+      case 0: *this = Pen{}; return true;
+      case 1: bold = true; return true;
+      case 3: italic = true; return true;
+      case 4: underline = 1; return true;
+      case 5: blink = true; return true;
+      case 7: reverse = true; return true;
+      case 21: underline = 2; return true;
+      case 22: bold = false; return true;
+      case 23: italic = false; return true;
+      case 24: underline = 0; return true;
+      case 25: blink = false; return true;
+      case 27: reverse = false; return true;
+      case 38: case 48: return false;  // their colour takes the parameters after them
+      case 39: fg = -1; return true;
+      case 49: bg = -1; return true;
+      default:
+        if (p >= 30 && p <= 37) fg = p - 30;
+        else if (p >= 90 && p <= 97) fg = p - 90 + 8;
+        else if (p >= 40 && p <= 47) bg = p - 40;
+        else if (p >= 100 && p <= 107) bg = p - 100 + 8;
+        return true;  // the rest (faint, strike, fonts...) touch none of the above
+    }
+  }
+
+  // The SGR that gives a model's fresh pen this one.
+  std::string Sequence() const {
+    std::string sgr = "\x1b[0";
+    const auto add = [&](int p) { sgr += ';' + std::to_string(p); };
+    if (bold) add(1);
+    if (italic) add(3);
+    if (underline != 0) add(underline == 1 ? 4 : 21);
+    if (blink) add(5);
+    if (reverse) add(7);
+    if (fg >= 0) add(fg < 8 ? 30 + fg : 90 + fg - 8);
+    if (bg >= 0) add(bg < 8 ? 40 + bg : 100 + bg - 8);
+    return sgr + 'm';
+  }
+};
 
 }  // namespace
 
@@ -169,13 +249,17 @@ struct TerminalScreen::Impl {
     if (right != 0) Erase(gone);
   }
 
-  // The model's cursor is behind by a run of glyphs drawn past it (Glyphs):
-  // it is put where they left it before the model takes anything else,
-  // unless that is a CR, which puts it there itself.
+  // The model's cursor is behind the glyphs, CRs and LFs drawn past it
+  // (Glyphs, Controls): it is put where they left it before the model takes
+  // anything else, unless that is a CR on the row it is on already.
   void Hold(std::string_view bytes) {
     if (behind) {
       behind = false;
-      if (bytes.empty() || bytes.front() != '\r') held += "\x1b[" + std::to_string(glyph_col + 1) + "G";
+      if (glyph_row == model_row) {
+        if (bytes.empty() || bytes.front() != '\r') held += "\x1b[" + std::to_string(glyph_col + 1) + "G";
+      } else {
+        held += "\x1b[" + std::to_string(glyph_row + 1) + ";" + std::to_string(glyph_col + 1) + "H";
+      }
     }
     // A colour leaves the cursor where it is; anything else may move it.
     const bool colour = bytes.size() >= 3 && bytes.back() == 'm' && bytes[0] == '\x1b' && KeepsGlyphsPlain(bytes);
@@ -360,7 +444,7 @@ struct TerminalScreen::Impl {
       const bool control = b < 32 || b == 127 || b == 255;
       out += control ? ' ' : static_cast<char>(b);
     }
-    if (last_column) Both("\r\n");
+    if (last_column) Controls("\r\n");
   }
 
   // A run of glyphs: those short of the last column go straight into the
@@ -404,14 +488,61 @@ struct TerminalScreen::Impl {
           }
         }
       }
+      GoBehind();
       glyph_col = column += static_cast<int>(n);
-      behind = true;
       i += n;
     }
   }
 
+  // The model's cursor stays where it is (known) while the cells move on.
+  void GoBehind() {
+    if (!behind) model_row = glyph_row;
+    behind = true;
+  }
+
+  // Controls that act: CR and LF, while nothing has changed where they take
+  // the cursor (a scroll region, a newline mode), move the cells' cursor and
+  // turn the ring at the bottom as the model would; the rest go to the model.
+  void Controls(std::string_view run) {
+    if (fd >= 0) out.append(run);
+    for (const char c : run) {
+      if (!plain_glyphs || tracking || (c != '\r' && c != '\n')) {
+        Model(std::string_view(&c, 1));
+        continue;
+      }
+      if (!known) Settle();
+      GoBehind();
+      if (c == '\r') {
+        glyph_col = 0;
+      } else if (glyph_row < kRows - 1) {
+        ++glyph_row;
+      } else {
+        top = (top + 1) % kRows;
+        Erase(VTermRect{kRows - 1, kRows, 0, kCols});
+      }
+      column = glyph_col;
+    }
+  }
+
+  // From here on the model keeps the pen: it is given the screen's own.
+  void LeavePen() {
+    if (!own_pen) return;
+    own_pen = false;
+    if (!pen.Plain()) Hold(pen.Sequence());
+  }
+
   void Sequence(std::string_view csi) {
-    if (!KeepsGlyphsPlain(csi)) plain_glyphs = false;
+    if (!tracking && own_pen && csi.back() == 'm') {
+      if (pen.Apply(csi.substr(2, csi.size() - 3))) {
+        if (fd >= 0) out.append(csi);
+        return;
+      }
+      LeavePen();
+    }
+    if (!KeepsGlyphsPlain(csi)) {
+      if (!tracking) LeavePen();
+      plain_glyphs = false;
+    }
     if (csi == "\x1b[2J") {
       Both("\x1b[2J\x1b[H");  // DOS homes the cursor on a clear; terminals do not
     } else if (csi == "\x1b[s") {
@@ -441,7 +572,7 @@ struct TerminalScreen::Impl {
             parse = kEsc;
             seq.assign(1, '\x1b');
           } else if (Acts(b)) {
-            Both(std::string_view(reinterpret_cast<const char*>(&b), 1));
+            Controls(std::string_view(reinterpret_cast<const char*>(&b), 1));
           } else {
             Glyph(b);
           }
@@ -474,35 +605,74 @@ struct TerminalScreen::Impl {
     }
   }
 
-  void Flush() {
-    if (fd < 0 || !fd_ok || out.empty()) {
-      out.clear();
+  void Flush() { Send(0, true); }
+
+  // After a write: what is queued is offered to the terminal now and then,
+  // and waited for only once the terminal is far behind.
+  void Offer() {
+    if (out.size() < offer_at) return;
+    if (out.size() - sent >= kOutputBehind) {
+      Send(kOutputBehind / 2, true);
+    } else if (out.size() - sent >= kOutputQueue) {
+      Send(0, false);
+    }
+    offer_at = out.size() + kOfferStep;
+  }
+
+  // Writes what is queued until no more than `keep` bytes are left, waiting
+  // for the terminal when `wait`, else taking only what it takes at once.
+  void Send(size_t keep, bool wait) {
+    if (fd < 0 || !fd_ok || out.size() - sent <= keep) {
+      if (fd < 0 || !fd_ok) Drop();
       return;
     }
     // The terminal is the door's to wait on only so long: a sysop's window
     // that stops reading (Scroll Lock, a dead session) must not hold up the
     // caller, so writes never block, and a terminal that stalled once is not
-    // waited for again until it takes a whole write.
+    // waited for again until it takes all that is queued.
     const int flags = fcntl(fd, F_GETFL);
     const bool toggled = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-    size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    bool dropped = false;
+    while (out.size() - sent > keep) {
+      const ssize_t n = ::write(fd, out.data() + sent, out.size() - sent);
       if (n > 0) {
-        done += static_cast<size_t>(n);
+        sent += static_cast<size_t>(n);
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{fd, POLLOUT, 0};
-        if (stalled || ::poll(&p, 1, kWriteStallMs) <= 0) break;  // drop the rest, try again next time
+        if (!wait) break;
+        // A signal (a hang-up, a request to end) ends the wait as a stall
+        // does; the door's next wait takes it.
+        const int signal_fd = SignalFd();
+        pollfd p[2] = {{fd, POLLOUT, 0}, {signal_fd, POLLIN, 0}};
+        if (stalled || ::poll(p, signal_fd >= 0 ? 2 : 1, kWriteStallMs) <= 0 || p[0].revents == 0) {
+          dropped = true;  // drop the rest, try again next time
+          break;
+        }
       } else {
         fd_ok = false;  // the sysop's terminal is gone; the model carries on
+        dropped = true;
         break;
       }
     }
-    stalled = done < out.size();
     if (toggled) fcntl(fd, F_SETFL, flags);
+    if (dropped) {
+      stalled = true;
+      Drop();
+    } else if (sent == out.size()) {
+      stalled = false;
+      Drop();
+    } else if (sent >= kOutputQueue && sent * 2 >= out.size()) {
+      out.erase(0, sent);  // what went out goes, at most as often as as much is queued
+      offer_at -= std::min(offer_at, sent);
+      sent = 0;
+    }
+  }
+
+  void Drop() {
     out.clear();
+    sent = 0;
+    offer_at = 0;
   }
 
   int fd;
@@ -514,16 +684,23 @@ struct TerminalScreen::Impl {
   std::array<unsigned char, kRows * kCols> cells{};
   int top = 0;                // the ring's first row
   bool plain_glyphs = true;   // no CSI yet that changes where a glyph lands
+  // The pen is the screen's own (the model's stays at its first) until a
+  // colour or sequence that it leaves to the model.
+  bool own_pen = true;
+  Pen pen;
   // The cursor once what is held is fed, when `known`: past the glyphs drawn
   // past the model when `behind`.
   bool known = false;
   bool behind = false;
   int glyph_row = 0, glyph_col = 0;
+  int model_row = 0;  // where the model's cursor is, when `behind`
   std::string held;  // for the model, not yet handed to it
   int column = -1;   // the model's cursor column, or a bound on it; -1 unknown
   enum { kText, kEsc, kCsi } parse = kText;
   std::string seq;
-  std::string out;
+  std::string out;    // for the terminal: what is before `sent` has gone
+  size_t sent = 0;
+  size_t offer_at = 0;  // the size of `out` at which it is next offered
 };
 
 TerminalScreen::TerminalScreen(int fd, Charset charset)
@@ -587,7 +764,7 @@ void TerminalScreen::Write(std::string_view bytes) {
     }
     while (end < bytes.size() && Acts(static_cast<unsigned char>(bytes[end]))) ++end;
     if (end > i) {
-      s.Both(bytes.substr(i, end - i));
+      s.Controls(bytes.substr(i, end - i));
       i = end;
     } else if (const size_t csi = Impl::WholeCsi(bytes.substr(i)); csi > 0) {
       s.Sequence(bytes.substr(i, csi));
@@ -596,21 +773,25 @@ void TerminalScreen::Write(std::string_view bytes) {
       s.Feed(static_cast<unsigned char>(bytes[i++]));
     }
   }
-  s.Settle();
-  if (s.out.size() >= kOutputQueue) s.Flush();
+  if (!s.held.empty()) s.Settle();
+  s.Offer();
 }
 
 void TerminalScreen::WriteGlyphs(std::string_view bytes) {
   if (impl_->tracking) return impl_->TrackGlyphs(bytes.size());  // nothing held, nothing to flush
   impl_->Glyphs(bytes, std::all_of(bytes.begin(), bytes.end(),
                                    [](char c) { return static_cast<unsigned char>(c - 32) < 95; }));
-  impl_->Settle();
-  if (impl_->out.size() >= kOutputQueue) impl_->Flush();
+  if (!impl_->held.empty()) impl_->Settle();
+  impl_->Offer();
 }
 
 void TerminalScreen::ResetAttributes() {
   if (impl_->fd < 0) return;  // no terminal to put back
   impl_->Settle();
+  if (impl_->own_pen) {
+    if (!impl_->pen.Plain()) Write("\x1b[0m");
+    return;
+  }
   VTermValue v{};
   bool plain = true;
   for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {

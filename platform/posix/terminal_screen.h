@@ -14,10 +14,12 @@ namespace tapdek {
 /// glyphs, and 0 and 255 as blanks. A model of an 80 x 25 DOS console is fed
 /// the same bytes so that the cursor can be read back: a terminal-emulation
 /// library's parser and cursor, drawing into cells of the screen's own whose
-/// rows are a ring (a scroll moves none), and runs of plain glyphs drawn
-/// straight into the cells. fd -1 writes nowhere and keeps only the cursor. What is
-/// written is queued and goes to the terminal in Flush, or once a few
-/// kilobytes are queued: a write a print would cost more than the model.
+/// rows are a ring (a scroll moves none); runs of plain glyphs, CR and LF
+/// drawn straight into the cells, and the door's colours kept in a pen of the
+/// screen's own. fd -1 writes nowhere and keeps only the cursor. What is
+/// written is queued: it is offered to the terminal once a few kilobytes are
+/// queued, what the terminal does not take at once waits for the next offer,
+/// and the door waits for the terminal only in Flush or once it is far behind.
 class TerminalScreen : public LocalScreen {
  public:
   enum class Charset { kUtf8, kCp437 };

@@ -1,8 +1,10 @@
 #include "platform/posix/terminal_screen.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +15,21 @@
 #include <vterm.h>
 
 #include "platform/posix/process.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/system_clock.h"
+#include "platform/pure/cp437.h"
 
 namespace tapdek {
 namespace {
+
+// A repeatable stream of choices: next(n) is in [0, n).
+struct Generated {
+  unsigned seed;
+  unsigned operator()(unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  }
+};
 
 // The screen writing into a pipe, so that a test sees what the terminal got.
 class TerminalScreenTest : public ::testing::Test {
@@ -78,6 +92,53 @@ TEST_F(TerminalScreenTest, ResetAttributesOnlyWhenTheyAreNotTheTerminalsOwn) {
   EXPECT_EQ(Sent(s), "\x1b[1;31m\x1b[0m");
 }
 
+// The screen keeps the pen itself for the colours a door writes, and hands
+// it to the model for the rest: either way the pen is the terminal's.
+TEST_F(TerminalScreenTest, ThePenIsWhatTheColoursLeft) {
+  const struct {
+    const char* bytes;
+    bool reset;  // whether ResetAttributes has to put the terminal back
+  } cases[] = {
+      {"\x1b[1;5;7m", true},
+      {"\x1b[1;5;7;0m", false},
+      {"\x1b[0;1;22m", false},
+      {"\x1b[3m", true},
+      {"\x1b[3;23m", false},
+      {"\x1b[4;24m", false},
+      {"\x1b[21m", true},
+      {"\x1b[5;25;7;27m", false},
+      {"\x1b[31;39m\x1b[41;49m", false},
+      {"\x1b[97m", true},
+      {"\x1b[107m", true},
+      {"\x1b[9;11;2m", false},  // strike, a font, faint: not put back
+      {"\x1b[1m\x1b[m", false},
+      {"\x1b[1m\x1b[1;m", false},
+      {"\x1b[;1m", true},
+      {"\x1b[0001m", true},
+      {"\x1b[4294967297m", true},  // the model's number wraps to 1
+      {"\x1b[1mab\x1b[0mcd\x1b[7m", true},
+      {"\x1b[1;31m\x1b[K\x1b[2J", true},  // erases paint with the pen, not reset it
+      {"\x1b[1;31mtext\r\n\x1b[25;1H\n\n", true},
+      // Left to the model, with the pen so far.
+      {"\x1b[38;5;3m", true},
+      {"\x1b[38;5;3m\x1b[0m", false},
+      {"\x1b[1m\x1b[38;5;3m\x1b[39m", true},
+      {"\x1b[48;2;1;2;3m\x1b[49m", false},
+      {"\x1b[4m\x1b[2;5r", true},
+      {"\x1b[4m\x1b[2;5r\x1b[24m", false},
+      {"\x1b[41m\x1b[?7l\x1b[1;41;49m", true},
+  };
+  for (const auto& c : cases) {
+    TerminalScreen s = Make();
+    s.Write(c.bytes);
+    const std::string before = Sent(s);
+    s.ResetAttributes();
+    EXPECT_EQ(Sent(s), c.reset ? "\x1b[0m" : "") << testing::PrintToString(std::string(c.bytes));
+    s.ResetAttributes();
+    EXPECT_EQ(Sent(s), "") << "once put back, it stays: " << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 TEST_F(TerminalScreenTest, SequencesPassAndTheCursorFollows) {
   TerminalScreen s = Make();
   s.Write("\x1b[1;33;44m\x1b[5;40Hhi");
@@ -128,6 +189,12 @@ TEST_F(TerminalScreenTest, CellsMoveAsTheTerminalsDo) {
       {"characters deleted", "\x1b[1;1Habcdef\x1b[1;2H\x1b[2PZ", {{1, "aZef  "}}},
       {"characters inserted", "\x1b[1;1Habcdef\x1b[1;2H\x1b[2@", {{1, "a  bcdef"}}},
       {"the whole screen up", "\x1b[1;1Htop\x1b[25;1Hend\n\nZ", {{1, " "}, {23, "end"}, {25, "   Z"}}},
+      {"a colour, then CR LF at the bottom",
+       "\x1b[24;1Hx\x1b[25;1H\x1b[1;31mbottom\r\n\x1b[0mnext",
+       {{23, "x"}, {24, "bottom"}, {25, "next  "}}},
+      {"CR LF in a scroll region", rows_1_to_6 + "\x1b[2;4r\x1b[4;1HX\r\nY", {{2, "c"}, {3, "X"}, {4, "Y"}, {5, "e"}}},
+      {"a move after CR LF", "ab\r\ncd\r\n\x1b[2Cx\x1b[Ay", {{1, "ab"}, {2, "cd y"}, {3, "  x"}}},
+      {"column 80, then LF", "\x1b[25;1H" + std::string(79, '-') + "+\nz", {{22, " "}, {23, std::string(79, '-') + "+"}, {24, " "}, {25, "z "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,11 +287,7 @@ TEST_F(TerminalScreenTest, HeadlessCursorFollowsTheModelThroughEveryMixOfMoves) 
   };
   // Not the door's: a model takes over from where the cursor was.
   const std::string others[] = {"\x1b[?6h", "\x1b[5;20r", "\x1b[7G", "\x1b[1;2A", "\x1b[3 q"};
-  unsigned seed = 1;
-  auto next = [&seed](unsigned n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
+  Generated next{1u};
   for (int round = 0; round < 60; ++round) {
     TerminalScreen full = Make();
     TerminalScreen headless(-1, TerminalScreen::Charset::kUtf8);
@@ -332,6 +395,113 @@ TEST_F(TerminalScreenTest, HeadlessGlyphRunsMoveTheCursorAsByteByByte) {
   }
 }
 
+// Colours, text, CR and LF take the screen's own way into the cells and its
+// pen, the rest the model's: over generated streams, the cells, the cursor
+// and the pen are what a terminal shows after the bytes the screen sent it.
+TEST_F(TerminalScreenTest, CellsCursorAndPenAreWhatTheTerminalShows) {
+  const std::string pieces[] = {
+      "\x1b[1;31m", "\x1b[0m", "\x1b[m", "\x1b[0;1;33;44m", "\x1b[5;7m", "\x1b[22;27m", "\x1b[4m", "\x1b[24m",
+      "\x1b[39;49m", "\x1b[96;100m", "\x1b[1;5;7;0;32m", "text", "a longer line of text, some forty bytes",
+      std::string(79, 'w'), std::string(85, 'v'), "\xb0\xb1\xb2\xdb", "\r", "\n", "\r\n", "\r\n\r\n", "\b", "\t",
+      "\x1b[25;1H", "\x1b[24;70H", "\x1b[1;1H", "\x1b[12;40f", "\x1b[3A", "\x1b[2B", "\x1b[5C", "\x1b[4D",
+      "\x1b[K", "\x1b[1K", "\x1b[2J", "\x1b[J", "\x1b[s", "\x1b[u", "\x1b[7G", "\x1b[2;3",
+  };
+  // Sequences that leave glyphs, CR, LF and the pen to the model for good.
+  const std::string others[] = {"\x1b[3;20r", "\x1b[2L", "\x1b[M", "\x1b[3P", "\x1b[2@", "\x1b[38;5;9m",
+                                "\x1b[?7l", "\x1b[20h", "\x1b[S"};
+  Generated next{7u};
+  for (int round = 0; round < 40; ++round) {
+    TerminalScreen s = Make();
+    VTerm* vt = vterm_new(25, 80);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* terminal = vterm_obtain_screen(vt);
+    vterm_screen_reset(terminal, 1);
+    VTermState* state = vterm_obtain_state(vt);
+    const auto show = [&](const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); };
+    for (int step = 0; step < 60; ++step) {
+      std::string w;
+      for (unsigned k = 1 + next(5); k > 0; --k) w += pieces[next(std::size(pieces))];
+      if (round % 2 == 1 && step == 30) w += others[next(std::size(others))];
+      s.Write(w);
+      show(Sent(s));
+      const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step) + ": " +
+                                testing::PrintToString(w);
+      VTermPos pos;
+      vterm_state_get_cursorpos(state, &pos);
+      ASSERT_EQ(Cursor(s), std::make_pair(pos.row + 1, pos.col + 1)) << where;
+      for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+          VTermScreenCell cell;
+          vterm_screen_get_cell(terminal, VTermPos{row, col}, &cell);
+          const int shown = cell.chars[0] == 0 ? ' ' : UnicodeToCp437(cell.chars[0]);
+          ASSERT_EQ(s.CellAt(row + 1, col + 1), shown) << where << " at " << row + 1 << "," << col + 1;
+        }
+      if (step % 7 == 6) {
+        VTermValue v{};
+        bool plain = true;
+        for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
+          vterm_state_get_penattr(state, attr, &v);
+          plain = plain && !v.boolean;
+        }
+        vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v);
+        plain = plain && v.number == 0;
+        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
+        plain = plain && VTERM_COLOR_IS_DEFAULT_FG(&v.color);
+        vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
+        plain = plain && VTERM_COLOR_IS_DEFAULT_BG(&v.color);
+        s.ResetAttributes();
+        const std::string reset = Sent(s);
+        // (A sequence left open by the write is shown as text before it.)
+        ASSERT_EQ(reset.ends_with("\x1b[0m"), !plain) << where << " sent " << testing::PrintToString(reset);
+        show(reset);
+      }
+    }
+    vterm_free(vt);
+  }
+}
+
+// The door goes on while the terminal reads: what a pseudo-terminal does not
+// take at once stays queued, in order, and all of it is there after Flush.
+TEST(TerminalScreenQueueTest, EveryByteArrivesInOrderThroughAFullTerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  std::string expected;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    TerminalScreen s(slave, TerminalScreen::Charset::kCp437);
+    for (int i = 0; i < 20000; ++i) s.Write("\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n");
+    s.Flush();
+    _exit(0);
+  }
+  close(slave);
+  for (int i = 0; i < 20000; ++i) expected += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+  std::string got;
+  char buf[65536];
+  // Slowly at first, so that the door runs ahead of the terminal.
+  for (int k = 0; k < 20 && got.size() < expected.size(); ++k) {
+    usleep(2000);
+    const ssize_t n = read(master, buf, 1024);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+  }
+  while (got.size() < expected.size()) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  int status = 0;
+  EXPECT_TRUE(ReapWithin(pid, 5000, &status));
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "the stream differs";
+  close(master);
+}
+
 // The sysop's terminal stops reading (Scroll Lock, a dead session) with its
 // descriptor blocking as the door opens it: the door writes on, dropping what
 // does not fit, waiting for the terminal once and not on every write.
@@ -342,7 +512,7 @@ TEST(TerminalScreenStallTest, ATerminalThatStopsReadingDoesNotHoldUpTheDoor) {
   if (pid == 0) {
     TerminalScreen s(slave, TerminalScreen::Charset::kUtf8);
     const std::string screenful(2000, 'x');
-    for (int i = 0; i < 100; ++i) s.Write(screenful);
+    for (int i = 0; i < 1000; ++i) s.Write(screenful);  // far past what may wait queued
     _exit((fcntl(slave, F_GETFL) & O_NONBLOCK) ? 1 : 0);  // the descriptor is left as it was
   }
   int status = 0;
@@ -352,6 +522,29 @@ TEST(TerminalScreenStallTest, ATerminalThatStopsReadingDoesNotHoldUpTheDoor) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+  close(master);
+  close(slave);
+}
+
+// A hang-up that waits to be taken ends a wait on the sysop's terminal at
+// once, as it ends every other wait of the door.
+TEST(TerminalScreenStallTest, ASignalWaitingEndsTheWaitForAFullTerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandlers();
+    raise(SIGHUP);
+    TerminalScreen s(slave, TerminalScreen::Charset::kUtf8);
+    const int64_t start = MonotonicNowMs();
+    s.Write(std::string(400 * 1024, 'x'));  // far behind: the door waits
+    s.Flush();
+    _exit(MonotonicNowMs() - start < 900 && HangupReceived() == false ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_TRUE(ReapWithin(pid, 5000, &status));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "waited for the terminal with a hang-up waiting";
   close(master);
   close(slave);
 }
