@@ -250,11 +250,14 @@ DropFileLine ReadWith(DropReader reader, DoorContext& ctx, const std::string& di
 }  // namespace
 
 DropFileLine ReadDropFileWith(DropReader reader, DoorContext& ctx, const std::string& dir) {
-  // What the door's configuration said, for the names the drop file lacks.
-  const Caller configured = ctx.caller;
+  // What the door's configuration said, for the names the drop file lacks
+  // (those two alone: a copy of the whole caller is most of a page of the
+  // deepest stack a call has).
+  const auto configured_bbs = ctx.caller.bbs_name;
+  const auto configured_sysop = ctx.caller.sysop_name;
   DropFileLine line = ReadWith(reader, ctx, dir);
-  if (!ctx.caller.bbs_name.known()) ctx.caller.bbs_name = configured.bbs_name;
-  if (!ctx.caller.sysop_name.known()) ctx.caller.sysop_name = configured.sysop_name;
+  if (!ctx.caller.bbs_name.known()) ctx.caller.bbs_name = configured_bbs;
+  if (!ctx.caller.sysop_name.known()) ctx.caller.sysop_name = configured_sysop;
   return line;
 }
 
