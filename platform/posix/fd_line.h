@@ -27,7 +27,8 @@ class FdLine : public Line {
   /// door to wait.
   static constexpr size_t kSendQueue = 16 * 1024;
   /// What the queue holds from the first send on without growing: a
-  /// screenful of ANSI text with its colours, or a RIPscrip scene.
+  /// screenful of text (80 x 25) with its colour changes, or a RIPscrip
+  /// scene.
   static constexpr size_t kSendReserve = 3 * 1024;
 
   /// The line uses read_fd and write_fd (they may be the same); `owned`
