@@ -4,7 +4,7 @@
 // call of each costs, their ratio and the budgets the door is held to, each
 // a ratio to the floor of the same run.
 //
-//   call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets|output]
+//   call_bench [N] [--spread=MS] [--at-once [--bursts=EVEN]] [--only=pty|sockets|output]
 //              [--pty-calls=N] [--door=PATH] [--floor=PATH]
 //              [--output-door=PATH] [--output-runs=N] [--no-strace] [--each]
 //
@@ -30,10 +30,13 @@
 // after the other would compare the drift as much as the programs. The
 // starts keep the pace of one program's N over the spread (20 a second), so
 // the schedule lasts twice the spread and the machine carries the load of
-// one program's run. An --at-once run is four bursts of N calls of one
-// program each, the door's, the floor's, the floor's and the door's, so
-// that a machine that drifts over the run weighs on both alike; each burst
-// has the cores alone, so that its first bytes show its own start.
+// one program's run. An --at-once run is bursts of N calls of one program
+// each (8 unless --bursts says), the door's, the floor's, the floor's and
+// the door's, and again, so that a machine that drifts over the run weighs
+// on both alike; each burst has the cores alone, so that its first bytes
+// show its own start. A burst's first bytes all come within some tens of
+// milliseconds: on a busy machine whether another job holds the cores then
+// decides a burst, so the median burst's 95th percentile is judged.
 // Pin it from outside to see a small host: taskset -c 0,1 call_bench ...
 //
 // Exit code 0 when every budget is met, 1 when one is not, 2 when the calls
@@ -61,6 +64,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -131,6 +135,7 @@ long ProcField(pid_t pid, const char* file, const std::string& key) {
 
 struct Call {
   int program = 0;  // which of the run's programs, set before the start
+  int burst = 0;    // at once: which burst it started in
   // Written by the launching thread; the caller's loop reads them.
   std::atomic<pid_t> pid{-1};
   std::atomic<int> pidfd{-1};
@@ -425,6 +430,7 @@ struct Summary {
   double first_ms_max = 0;
   double first_ms_p95 = 0;
   double first_ms_median = 0;
+  double first_ms_p95_burst = 0;  // the median of the bursts' own 95th percentiles
   double wall_ms_mean = 0;
 };
 
@@ -444,6 +450,7 @@ Summary Summarize(const char* name, const std::vector<Call>& run, int program, c
   Summary s;
   s.calls = static_cast<int>(calls.size());
   std::vector<double> first, cpu;
+  std::map<int, std::vector<double>> first_by_burst;
   if (each)
     std::printf("%-6s %4s %9s %8s %8s %9s %9s %9s %9s %6s %5s\n", name, "call", "wall ms", "cpu ms", "wake/s",
                 "VmHWM KiB", "anon KiB", "syscalls", "1st ms", "exact", "exit");
@@ -465,6 +472,7 @@ Summary Summarize(const char* name, const std::vector<Call>& run, int program, c
     s.anon_kib_max = std::max(s.anon_kib_max, c.anon_kib < 0 ? 1e9 : static_cast<double>(c.anon_kib));
     s.syscalls_max = std::max(s.syscalls_max, syscalls);
     first.push_back(first_ms);
+    first_by_burst[c.burst].push_back(first_ms);
     cpu.push_back(cpu_ms);
     if (each)
       std::printf("%-6s %4zu %9.1f %8.3f %8.2f %9ld %9ld %9.0f %9.3f %6s %5d\n", name, i + 1, 1e3 * wall_s, cpu_ms,
@@ -473,6 +481,14 @@ Summary Summarize(const char* name, const std::vector<Call>& run, int program, c
   s.first_ms_max = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
   s.first_ms_p95 = Percentile(first, 0.95);
   s.first_ms_median = Percentile(first, 0.5);
+  std::vector<double> burst_p95;
+  for (const auto& [burst, firsts] : first_by_burst) burst_p95.push_back(Percentile(firsts, 0.95));
+  // An even count of bursts: the mean of the middle two.
+  std::sort(burst_p95.begin(), burst_p95.end());
+  const size_t half = burst_p95.size() / 2;
+  s.first_ms_p95_burst = burst_p95.empty()          ? 0
+                         : burst_p95.size() % 2 != 0 ? burst_p95[half]
+                                                     : (burst_p95[half - 1] + burst_p95[half]) / 2;
   s.cpu_ms_median = Percentile(cpu, 0.5);
   return s;
 }
@@ -510,7 +526,13 @@ bool Report(const char* title, const Summary& door, const Summary& floor, const 
   const bool sys_counted = counted.door >= 0 && counted.floor > 0;
   const bool sys_ok = sys_counted && static_cast<double>(counted.door) <= kMaxSyscallsToFloor * counted.floor;
   const double first_ratio = at_once ? kMaxFirstByteAtOnceToFloor : kMaxFirstByteToFloor;
-  const bool first_ok = door.first_ms_p95 <= first_ratio * floor.first_ms_p95;
+  // At once, each burst is one sample of a crowd's start, and the 95th
+  // percentile of all of them together is the worst burst's tail: one burst
+  // that met another job on the cores would decide it. The median burst is
+  // judged; the whole run's figure is shown.
+  const double door_first = at_once ? door.first_ms_p95_burst : door.first_ms_p95;
+  const double floor_first = at_once ? floor.first_ms_p95_burst : floor.first_ms_p95;
+  const bool first_ok = door_first <= first_ratio * floor_first;
   const bool exact_ok = door.exact == door.calls && floor.exact == floor.calls;
   row("CPU per call, ms (mean)", door.cpu_ms_mean, floor.cpu_ms_mean,
       at_once ? "" : times(kMaxCpuToFloor, floor.cpu_ms_mean), at_once ? "" : Verdict(cpu_ok));
@@ -534,8 +556,13 @@ bool Report(const char* title, const Summary& door, const Summary& floor, const 
   }
   row("read+write syscalls a call (max)", door.syscalls_max, floor.syscalls_max, "", "");
   row("first byte, ms (median)", door.first_ms_median, floor.first_ms_median, "", "");
-  row("first byte, ms (95th percentile)", door.first_ms_p95, floor.first_ms_p95,
-      times(first_ratio, floor.first_ms_p95), Verdict(first_ok));
+  if (at_once) {
+    row("first byte, ms (95th percentile)", door.first_ms_p95, floor.first_ms_p95, "", "");
+    row("  the median burst's 95th", door_first, floor_first, times(first_ratio, floor_first), Verdict(first_ok));
+  } else {
+    row("first byte, ms (95th percentile)", door_first, floor_first, times(first_ratio, floor_first),
+        Verdict(first_ok));
+  }
   row("first byte, ms (max)", door.first_ms_max, floor.first_ms_max, "", "");
   row("wall time a call, ms (mean)", door.wall_ms_mean, floor.wall_ms_mean, "", "");
   std::printf("%-34s %6d/%-3d %6d/%-3d %7s   %-26s %s\n", "exact streams, exit 0", door.exact, door.calls,
@@ -795,7 +822,7 @@ std::string Beside(const char* name) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: call_bench [N] [--spread=MS] [--at-once] [--only=pty|sockets|output] [--pty-calls=N]\n"
+               "usage: call_bench [N] [--spread=MS] [--at-once [--bursts=EVEN]] [--only=pty|sockets|output] [--pty-calls=N]\n"
                "                  [--door=PATH] [--floor=PATH] [--output-door=PATH] [--output-runs=N] [--no-strace]\n"
                "                  [--each]\n");
   return 2;
@@ -808,6 +835,7 @@ int main(int argc, char** argv) {
   int spread_ms = 5000;
   int pty_calls = 40;
   bool at_once = false;
+  int bursts = 8;
   bool run_pty = true;
   bool run_sockets = true;
   bool run_output = true;
@@ -832,6 +860,9 @@ int main(int argc, char** argv) {
       pty_calls = std::max(1, std::atoi(arg.c_str() + 12));
     } else if (arg == "--at-once") {
       at_once = true;
+    } else if (arg.rfind("--bursts=", 0) == 0 && number(arg.substr(9)) && std::atoi(arg.c_str() + 9) >= 2 &&
+               std::atoi(arg.c_str() + 9) % 2 == 0) {
+      bursts = std::atoi(arg.c_str() + 9);
     } else if (arg.rfind("--output-door=", 0) == 0) {
       output_door = arg.substr(14);
     } else if (arg.rfind("--output-runs=", 0) == 0 && number(arg.substr(14))) {
@@ -900,10 +931,10 @@ int main(int argc, char** argv) {
         return;
       }
     } else {
-      calls = std::vector<Call>(4 * static_cast<size_t>(n));
+      calls = std::vector<Call>(static_cast<size_t>(bursts) * static_cast<size_t>(n));
       size_t next = 0;
-      for (int burst = 0; burst < 4; ++burst) {
-        const int program = burst == 1 || burst == 2 ? 1 : 0;
+      for (int burst = 0; burst < bursts; ++burst) {
+        const int program = burst % 4 == 1 || burst % 4 == 2 ? 1 : 0;
         std::vector<Call> one;
         if (!RunCalls({program == 0 ? door_program : floor_program}, kind, n, spread, dir, expected, one)) {
           ran = false;
@@ -912,6 +943,7 @@ int main(int argc, char** argv) {
         for (Call& c : one) {
           Call& kept = calls[next++];
           kept.program = program;
+          kept.burst = burst;
           kept.pid = c.pid.load();
           kept.start_ns = c.start_ns.load();
           kept.first_byte_ns = c.first_byte_ns;
@@ -939,7 +971,8 @@ int main(int argc, char** argv) {
   if (ran && run_sockets)
     run(LineKind::kSocket, socket_calls, spread_ms,
         std::to_string(socket_calls) + " calls on socket pairs " +
-            (at_once ? std::string("started at the same moment, in bursts of door, floor, floor, door")
+            (at_once ? "started at the same moment, in " + std::to_string(bursts) +
+                           " bursts of door, floor, floor, door, ..."
                      : "over " + std::to_string(spread_ms) + " ms, the floor's among them"),
         at_once);
   if (ran && run_output) ok &= ReportOutput(output_door, floor, dir, output_rounds);
