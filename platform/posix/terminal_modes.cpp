@@ -30,9 +30,15 @@ void SetRawMode(termios& mode, CharacterFormat format) {
 }
 
 bool SetTerminalMode(int fd, const termios& mode) {
-  // The kernel's termios is the C library's without its tail (the rest of
-  // c_cc and the speeds, which c_cflag also holds).
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+  // Here the kernel's termios is the C library's without its tail (the rest
+  // of c_cc and the speeds, which c_cflag also holds): one ioctl, where
+  // tcsetattr makes three.
   return ioctl(fd, TCSETS, &mode) == 0;
+#else
+  // Elsewhere (powerpc, mips, sparc...) the two differ in layout.
+  return tcsetattr(fd, TCSANOW, &mode) == 0;
+#endif
 }
 
 bool SameModes(const termios& a, const termios& b) {
